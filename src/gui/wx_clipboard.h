@@ -4,14 +4,15 @@
 
 namespace quorvane {
 
-// The desktop clipboard's text through wx: UTF-8 on the desktop, code page 936 inside.
+// The desktop clipboard's text: UTF-8 on the desktop, code page 936 inside. A read waits at
+// most half a second for the clipboard's owner to answer.
 class WxClipboard : public Clipboard {
  public:
   Text GetText() override;
   bool SetText(const Text& text) override;
 
  private:
-  // A GTK clipboard read waits in a nested event loop; a read begun inside it finds nothing.
+  // A read waits in a nested event loop; a read begun inside it finds nothing.
   bool reading_ = false;
 };
 
