@@ -69,6 +69,7 @@ class RangeDownloader {
   [[nodiscard]] bool AwaitReply(HttpRequest& request, std::int64_t sendTime);
   [[nodiscard]] bool AppendRange(HttpRequest& request, AppendFile& file, std::int64_t& nextOffset);
   [[nodiscard]] bool AcceptEndOfFile(HttpRequest& request, std::int64_t nextOffset);
+  [[nodiscard]] bool KeepsTheLearnedTotal(std::int64_t total);
   void ReportProgress(std::int64_t sendTime);
 
   std::function<std::shared_ptr<HttpRequest>()> makeRequest_;

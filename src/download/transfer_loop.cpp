@@ -168,6 +168,9 @@ bool RangeDownloader::AppendRange(HttpRequest& request, AppendFile& file,
     statusMessage_ = LengthUnknownText();
     return false;
   }
+  if (!KeepsTheLearnedTotal(*contentRange->total)) {
+    return false;
+  }
   const ByteRange range = *contentRange->range;
   if (range.first != nextOffset) {
     static const Text kWrongRange = Cp936FromUtf8("服务器返回的数据范围与请求不符！");
@@ -194,22 +197,20 @@ bool RangeDownloader::AppendRange(HttpRequest& request, AppendFile& file,
   if (totalLength_ == 0) {
     totalLength_ = *contentRange->total;
   }
+  // The range lies inside the total, which stays the same, so the count never passes it.
   bytesDone_ += range.last - nextOffset + 1;
-  // The total is learned once; a total that changes later cannot push the count past it.
-  if (bytesDone_ > totalLength_) {
-    bytesDone_ = totalLength_;
-  }
   nextOffset = range.last + 1;
   return true;
 }
 
 // A 416 says that the first byte asked for lies at or past the end of the remote file. Its
-// body is no part of the file. When it names the remote size, the local file is complete only
-// if it has exactly that size.
+// body is no part of the file. The local file is complete only if it has exactly the size the
+// reply names; without a size, nothing shows that it is whole.
 bool RangeDownloader::AcceptEndOfFile(HttpRequest& request, std::int64_t nextOffset) {
   const Text header = request.GetResponseHeader("Content-Range");
   if (header.empty()) {
-    return true;
+    statusMessage_ = LengthUnknownText();
+    return false;
   }
   const std::optional<ContentRange> contentRange = ParseContentRange(header);
   if (!contentRange) {
@@ -217,7 +218,11 @@ bool RangeDownloader::AcceptEndOfFile(HttpRequest& request, std::int64_t nextOff
     return false;
   }
   if (!contentRange->total) {
-    return true;
+    statusMessage_ = LengthUnknownText();
+    return false;
+  }
+  if (!KeepsTheLearnedTotal(*contentRange->total)) {
+    return false;
   }
   if (*contentRange->total != nextOffset) {
     static const Text kLengthDiffers = Cp936FromUtf8("本地文件与服务器上的文件长度不符！");
@@ -226,6 +231,16 @@ bool RangeDownloader::AcceptEndOfFile(HttpRequest& request, std::int64_t nextOff
   }
   totalLength_ = *contentRange->total;
   bytesDone_ = nextOffset;
+  return true;
+}
+
+// Ranges of a file whose size changed on the server belong to another file.
+bool RangeDownloader::KeepsTheLearnedTotal(std::int64_t total) {
+  static const Text kTotalChanged = Cp936FromUtf8("服务器上的文件长度发生了变化！");
+  if (totalLength_ != 0 && total != totalLength_) {
+    statusMessage_ = kTotalChanged;
+    return false;
+  }
   return true;
 }
 

@@ -180,6 +180,57 @@ TEST_F(DownloadCommand, OnATerminalShowsOneProgressLineThenTheOutcome) {
   EXPECT_TRUE(ReadFile(Target()) == data_);
 }
 
+// Replies that would end in "下载完毕" over a file that is not the remote one: the file keeps
+// only what provably belongs to it.
+TEST(DownloadCommandHostile, NoCompletionWithoutAStableStatedTotal) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  const std::string folder = MakeTempFolder("quorvane-cli-hostile");
+  const std::string target = folder + "/target.bin";
+  const std::string remote = Pattern(10000);
+  const auto range = [&](int first, int last, int total) {
+    return TestHttpServer::Reply{
+        .status = 206,
+        .reason = "Partial Content",
+        .headers = {{"Content-Range", "bytes " + std::to_string(first) + "-" +
+                                          std::to_string(last) + "/" + std::to_string(total)}},
+        .body = remote.substr(static_cast<std::size_t>(first),
+                              static_cast<std::size_t>(last - first + 1))};
+  };
+  const TestHttpServer::Reply noTotal416{.status = 416, .reason = "Range Not Satisfiable"};
+  const struct {
+    std::string name;
+    std::size_t before;
+    std::vector<TestHttpServer::Reply> replies;
+    std::string out;
+    std::size_t after;
+  } cases[] = {
+      {"416 without Content-Range on a partial file", 4096, {noTotal416}, "文件长度未知！\n", 4096},
+      {"total grows",
+       0,
+       {range(0, 4095, 10000), range(4096, 8191, 20000)},
+       "服务器上的文件长度发生了变化！\n",
+       4096},
+      {"total shrinks",
+       0,
+       {range(0, 4095, 10000), range(4096, 7999, 8000)},
+       "服务器上的文件长度发生了变化！\n",
+       4096},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(target, remote.substr(0, c.before));
+    server.Script(c.replies);
+
+    const CliResult result = RunCli({"download", "--chunk-kb", "4", server.Url("/f"), target});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_TRUE(ReadFile(target) == remote.substr(0, c.after));
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(DownloadCommandStalled, CtrlCGivesUpAReplyThatDoesNotCome) {
   TestHttpServer server;
   ASSERT_TRUE(server.started());

@@ -161,6 +161,7 @@ struct BadRangeCase {
   const char* contentEncoding;
   std::int64_t bodyLength;
   const char* outcome;  // UTF-8
+  int status = 206;
 };
 
 class BadRangeTest : public DownloaderFixture,
@@ -170,6 +171,7 @@ class BadRangeTest : public DownloaderFixture,
 TEST_P(BadRangeTest, WritesNothingOfAReplyThatDoesNotContinueTheFile) {
   Prepare(1);
   FakeReply bad;
+  bad.status = GetParam().status;
   bad.contentRange = GetParam().contentRange;
   bad.contentEncoding = GetParam().contentEncoding;
   bad.body = RemoteBytes(kChunk, GetParam().bodyLength);
@@ -200,7 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadRangeCase{"bytes 1025-2048/2548", "", 1024, "服务器返回的数据范围与请求不符！"},
         BadRangeCase{"bytes 1024-2047/2548", "", 1000, "服务器返回的数据长度与范围不符！"},
         BadRangeCase{"bytes 1024-2047/2548", "", 1100, "服务器返回的数据长度与范围不符！"},
-        BadRangeCase{"bytes 1024-2047/2548", "gzip", 1024, "服务器返回了压缩数据，无法续传！"}));
+        BadRangeCase{"bytes 1024-2047/2548", "gzip", 1024, "服务器返回了压缩数据，无法续传！"},
+        // The total learned from the first reply is the file's: one that grows or shrinks
+        // later belongs to another file.
+        BadRangeCase{"bytes 1024-2047/3000", "", 1024, "服务器上的文件长度发生了变化！"},
+        BadRangeCase{"bytes 1024-1999/2000", "", 976, "服务器上的文件长度发生了变化！"},
+        BadRangeCase{"bytes */1024", "", 0, "服务器上的文件长度发生了变化！", 416},
+        // A 416 part-way through, whatever it says, leaves the file incomplete.
+        BadRangeCase{"bytes */2548", "", 0, "本地文件与服务器上的文件长度不符！", 416},
+        BadRangeCase{"", "", 0, "文件长度未知！", 416}));
 
 TEST_F(TransferTest, AcceptsAnIdentityEncoding) {
   Prepare(1);
@@ -257,9 +267,11 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, EndOfFileTest,
     ::testing::Values(
         EndOfFileCase{"TotalEqualsLocal", 2548, "bytes */2548", true, "下载完毕", 2548, 100},
-        // Without a total nothing is known about the size.
-        EndOfFileCase{"NoContentRange", 2548, "", true, "下载完毕", 0, 0},
-        EndOfFileCase{"RangeWithoutTotal", 2548, "bytes 0-9/*", true, "下载完毕", 0, 0},
+        // Without a total nothing shows that the file is whole, and a partial one may be any
+        // prefix of the remote file.
+        EndOfFileCase{"NoContentRangeOnAPartialFile", 1000, "", false, "文件长度未知！", 0, 0},
+        EndOfFileCase{"NoContentRange", 2548, "", false, "文件长度未知！", 0, 0},
+        EndOfFileCase{"RangeWithoutTotal", 2548, "bytes 0-9/*", false, "文件长度未知！", 0, 0},
         EndOfFileCase{"EmptyRemoteFile", 0, "bytes */0", true, "下载完毕", 0, 0},
         EndOfFileCase{"LocalLonger", 2600, "bytes */2548", false,
                       "本地文件与服务器上的文件长度不符！", 0, 0},
