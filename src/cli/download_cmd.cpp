@@ -23,8 +23,8 @@ constexpr std::chrono::milliseconds kInterruptGrace{2000};
 
 }  // namespace
 
-int DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
-                   int chunkKb) {
+int DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8, int chunkKb,
+                   TargetLinks links) {
   static const Text kComplete = Cp936FromUtf8("下载完毕");
   static const Text kUserAborted = Cp936FromUtf8("用户中止了下载");
   static const Text kNotInitialised = Cp936FromUtf8("没有初始化");
@@ -64,7 +64,7 @@ int DownloadToFile(const Text& url, const Text& referrer, const std::string& fil
     PrintLine(stdout, kNotInitialised);
     return kExitFailure;
   }
-  downloader.SetTargetFile(target);
+  downloader.SetTargetFile(target, links);
   downloader.SetSource(url, referrer);
   downloader.SetChunkSize(static_cast<std::uint8_t>(chunkKb));
   const bool complete = downloader.Start();
@@ -85,8 +85,9 @@ int DownloadToFile(const Text& url, const Text& referrer, const std::string& fil
 }
 
 int RunDownload(const DownloadOptions& options) {
+  // The user named FILE, so it may be a link.
   return DownloadToFile(Cp936FromUtf8(options.url), Cp936FromUtf8(options.referrer), options.file,
-                        options.chunkKb);
+                        options.chunkKb, TargetLinks::kFollow);
 }
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "download/append_file.h"
 #include "text/text.h"
 
 namespace quorvane {
@@ -19,7 +20,7 @@ struct DownloadOptions {
 // Downloads `url` into `fileUtf8` range by range, continuing what the file already holds, and
 // prints the outcome text. 0 when the file is complete, 130 after Ctrl-C, 1 otherwise.
 [[nodiscard]] int DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
-                                 int chunkKb);
+                                 int chunkKb, TargetLinks links);
 
 // `quorvane-cli download`.
 [[nodiscard]] int RunDownload(const DownloadOptions& options);

@@ -29,7 +29,8 @@ int RunGet(const GetOptions& options) {
     path += '/';
   }
   path += name;
-  return DownloadToFile(resolved.downloadAddress, Text(), path, kDefaultChunkKb);
+  return DownloadToFile(resolved.downloadAddress, Text(), path, kDefaultChunkKb,
+                        TargetLinks::kRefuse);
 }
 
 }  // namespace quorvane

@@ -11,7 +11,7 @@ struct GetOptions {
 };
 
 // `quorvane-cli get`: resolves the link, then downloads the file into the folder under its
-// resolved name made safe. Exit codes as for the download.
+// resolved name made safe, never through a symbolic link. Exit codes as for the download.
 [[nodiscard]] int RunGet(const GetOptions& options);
 
 }  // namespace quorvane

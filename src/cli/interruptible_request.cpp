@@ -68,4 +68,8 @@ Text InterruptibleRequest::GetResponseHeader(const Text& name) {
   return inner_->GetResponseHeader(name);
 }
 
+RequestFailure InterruptibleRequest::Failure() {
+  return inner_->Failure();
+}
+
 }  // namespace quorvane

@@ -28,6 +28,7 @@ class InterruptibleRequest : public HttpRequest {
   [[nodiscard]] Text StatusText() override;
   [[nodiscard]] Bytes ResponseBody() override;
   [[nodiscard]] Text GetResponseHeader(const Text& name) override;
+  [[nodiscard]] RequestFailure Failure() override;
 
  private:
   std::shared_ptr<HttpRequest> inner_;

@@ -13,21 +13,44 @@
 
 namespace quorvane {
 
-bool AppendFile::Open(const Text& path) {
+namespace {
+
+bool IsSymbolicLink(const std::string& name) {
+  struct stat status {};
+  return ::lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+}  // namespace
+
+AppendFile::OpenResult AppendFile::Open(const Text& path, TargetLinks links) {
   Close();
   const std::string name = Utf8FromCp936(path);
-  const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // Refused at the open itself, so that no link can be planted between a check and the open.
+  const int flags =
+      O_WRONLY | O_APPEND | O_CLOEXEC | (links == TargetLinks::kRefuse ? O_NOFOLLOW : 0);
+  // Exclusive creation first: only a file that did not exist at all counts as created here, so
+  // a file that was there before is never removed.
+  bool created = true;
+  int descriptor = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0644);
+  if (descriptor < 0 && errno == EEXIST) {
+    created = false;
+    descriptor = ::open(name.c_str(), flags | O_CREAT, 0644);
+  }
   if (descriptor < 0) {
-    return false;
+    return errno == ELOOP && links == TargetLinks::kRefuse && IsSymbolicLink(name)
+               ? OpenResult::kSymbolicLink
+               : OpenResult::kFailed;
   }
   struct stat status {};
   if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 || ::fstat(descriptor, &status) != 0) {
     ::close(descriptor);
-    return false;
+    return OpenResult::kFailed;
   }
+  path_ = name;
   descriptor_ = descriptor;
   length_ = static_cast<std::int64_t>(status.st_size);
-  return true;
+  created_ = created;
+  return OpenResult::kOpened;
 }
 
 bool AppendFile::Append(const Bytes& bytes) {
@@ -55,6 +78,20 @@ void AppendFile::Close() {
     ::close(descriptor_);
     descriptor_ = -1;
   }
+  path_.clear();
+  created_ = false;
+}
+
+void AppendFile::CloseRemovingIfUnused() {
+  struct stat own {};
+  struct stat named {};
+  // Removed while still locked, and only while the name still leads to this very file.
+  if (descriptor_ >= 0 && created_ && ::fstat(descriptor_, &own) == 0 && own.st_size == 0 &&
+      ::lstat(path_.c_str(), &named) == 0 && named.st_dev == own.st_dev &&
+      named.st_ino == own.st_ino) {
+    ::unlink(path_.c_str());
+  }
+  Close();
 }
 
 }  // namespace quorvane

@@ -6,6 +6,17 @@
 
 namespace quorvane {
 
+// Why a request ended without any reply from a server, so that the user is told the cause.
+enum class RequestFailure {
+  kNone,                // a reply arrived, or the request has not ended
+  kUnsupportedAddress,  // not an http or https URL
+  kHostNotFound,        // the host name cannot be resolved
+  kCannotConnect,       // refused or unreachable
+  kConnectTimedOut,     // no connection (TLS included) within the connect time-out
+  kTlsFailed,           // the secure connection could not be made or verified
+  kReplyBroken,         // connected, but the reply broke off or was not HTTP
+};
+
 // One HTTP request object, reused for every range of every transfer. No call ever fails toward
 // the caller: a failed call does nothing, a property that cannot be read reads as 0 or as the
 // empty text, and an absent body reads as no bytes.
@@ -30,6 +41,8 @@ class HttpRequest {
   [[nodiscard]] virtual Bytes ResponseBody() = 0;
   // The empty text when the reply carries no such header.
   [[nodiscard]] virtual Text GetResponseHeader(const Text& name) = 0;
+  // Once the request is complete with status 0: why no reply came; kNone otherwise.
+  [[nodiscard]] virtual RequestFailure Failure() = 0;
 };
 
 }  // namespace quorvane

@@ -38,6 +38,7 @@ void RangeDownloader::Uninitialise() {
   progressCallback_ = nullptr;
   finishedCallback_ = nullptr;
   targetPath_.clear();
+  targetLinks_ = TargetLinks::kRefuse;
   statusMessage_.clear();
   referrer_.clear();
   url_.clear();
@@ -78,11 +79,12 @@ void RangeDownloader::SetSource(const Text& url, const Text& referrer) {
   referrer_ = referrer;
 }
 
-bool RangeDownloader::SetTargetFile(const Text& path) {
+bool RangeDownloader::SetTargetFile(const Text& path, TargetLinks links) {
   if (!initialised_ || busy_) {
     return false;
   }
   targetPath_ = path;
+  targetLinks_ = links;
   return true;
 }
 

@@ -4,13 +4,12 @@
 #include <functional>
 #include <memory>
 
+#include "download/append_file.h"
 #include "download/clock.h"
 #include "download/http_request.h"
 #include "text/text.h"
 
 namespace quorvane {
-
-class AppendFile;
 
 // Called after each range with the local path, the remote file's size, the speed of the last
 // request and the share of the file present.
@@ -40,7 +39,8 @@ class RangeDownloader {
   // 0 counts as 4. Also sets the time-out of one request: 10 ms for each byte asked for.
   void SetChunkSize(std::uint8_t kilobytes);
   void SetSource(const Text& url, const Text& referrer);
-  bool SetTargetFile(const Text& path);
+  // A name that came from a server keeps the default: never opened through a symbolic link.
+  bool SetTargetFile(const Text& path, TargetLinks links = TargetLinks::kRefuse);
   // Runs the whole transfer; true only when it ended with the file complete.
   [[nodiscard]] bool Start();
   void ResetCounters();
@@ -55,6 +55,7 @@ class RangeDownloader {
   [[nodiscard]] std::int32_t timeoutMs() const { return timeoutMs_; }
   [[nodiscard]] const Text& statusMessage() const { return statusMessage_; }
   [[nodiscard]] const Text& targetPath() const { return targetPath_; }
+  [[nodiscard]] TargetLinks targetLinks() const { return targetLinks_; }
   [[nodiscard]] bool busy() const { return busy_; }
   [[nodiscard]] std::int64_t bytesDone() const { return bytesDone_; }
   [[nodiscard]] std::int64_t totalLength() const { return totalLength_; }
@@ -82,6 +83,7 @@ class RangeDownloader {
   std::int32_t timeoutMs_ = 0;
   Text statusMessage_;
   Text targetPath_;
+  TargetLinks targetLinks_ = TargetLinks::kRefuse;
   bool busy_ = false;
   std::int64_t bytesDone_ = 0;
   ProgressRoutine progressCallback_;

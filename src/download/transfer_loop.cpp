@@ -40,12 +40,39 @@ bool IsIdentityEncoding(const Text& contentEncoding) {
   return contentEncoding.empty() || ToLowerCase(TrimSpaces(contentEncoding)) == "identity";
 }
 
+// Only for a failure: the texts of a request that got no reply.
+const Text& FailureText(RequestFailure failure) {
+  static const Text kUnsupportedAddress = Cp936FromUtf8("下载地址不是 http 或 https 地址！");
+  static const Text kHostNotFound = Cp936FromUtf8("无法解析服务器地址！");
+  static const Text kCannotConnect = Cp936FromUtf8("无法连接服务器！");
+  static const Text kConnectTimedOut = Cp936FromUtf8("连接服务器超时！");
+  static const Text kTlsFailed = Cp936FromUtf8("无法与服务器建立安全连接！");
+  static const Text kReplyBroken = Cp936FromUtf8("服务器的回复中断或无效！");
+  switch (failure) {
+    case RequestFailure::kUnsupportedAddress:
+      return kUnsupportedAddress;
+    case RequestFailure::kHostNotFound:
+      return kHostNotFound;
+    case RequestFailure::kCannotConnect:
+      return kCannotConnect;
+    case RequestFailure::kConnectTimedOut:
+      return kConnectTimedOut;
+    case RequestFailure::kTlsFailed:
+      return kTlsFailed;
+    case RequestFailure::kNone:
+    case RequestFailure::kReplyBroken:
+      break;
+  }
+  return kReplyBroken;
+}
+
 }  // namespace
 
 bool RangeDownloader::Start() {
   static const Text kNotInitialised = Cp936FromUtf8("没有初始化");
   static const Text kBusy = Cp936FromUtf8("正在下载中……");
   static const Text kCannotOpen = Cp936FromUtf8("本地文件无法打开");
+  static const Text kSymbolicLink = Cp936FromUtf8("本地文件是符号链接，拒绝写入！");
 
   if (!initialised_) {
     statusMessage_ = kNotInitialised;
@@ -61,8 +88,9 @@ bool RangeDownloader::Start() {
     return false;
   }
   AppendFile file;
-  if (!file.Open(targetPath_)) {
-    statusMessage_ = kCannotOpen;
+  const AppendFile::OpenResult opened = file.Open(targetPath_, targetLinks_);
+  if (opened != AppendFile::OpenResult::kOpened) {
+    statusMessage_ = opened == AppendFile::OpenResult::kSymbolicLink ? kSymbolicLink : kCannotOpen;
     NotifyFinished();
     return false;
   }
@@ -79,6 +107,11 @@ bool RangeDownloader::Start() {
   for (;;) {
     const std::int64_t sendTime = SendRangeRequest(*request, nextOffset);
     if (!AwaitReply(*request, sendTime)) {
+      break;
+    }
+    // No server answered: that, not a missing range, is what the user must hear.
+    if (const RequestFailure failure = request->Failure(); failure != RequestFailure::kNone) {
+      statusMessage_ = FailureText(failure);
       break;
     }
     const int status = request->Status();
@@ -111,8 +144,14 @@ bool RangeDownloader::Start() {
     }
   }
 
-  file.Close();
   const bool complete = statusMessage_ == CompleteText();
+  // A file this transfer created and got nothing for goes again; a complete one stays, even
+  // empty, since the server said the remote file is empty too.
+  if (complete) {
+    file.Close();
+  } else {
+    file.CloseRemovingIfUnused();
+  }
   NotifyFinished();
   ResetCounters();
   return complete;

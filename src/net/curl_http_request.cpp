@@ -24,6 +24,9 @@ constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr long kMaxRedirects = 10;
 // Room reserved up front for a body; larger ones grow as they arrive.
 constexpr std::int64_t kMaxReservedBytes = 1024 * 1024;
+// Below the shortest time-out the downloader gives a request (40.96 s for its smallest range),
+// so that a server that never accepts the connection is reported as such.
+constexpr long kConnectTimeoutMs = 30000;
 
 bool EqualsIgnoringCase(const Text& a, const Text& b) {
   return a.size() == b.size() && ToLowerCase(a) == ToLowerCase(b);
@@ -67,6 +70,38 @@ std::int64_t AskedLength(const Text& range) {
   return last - first < kLargest ? last - first + 1 : kLargest;
 }
 
+// libcurl would guess a scheme for an address without one.
+bool IsHttpUrl(const Text& url) {
+  const Text lower = ToLowerCase(url.substr(0, 8));
+  return lower.starts_with("http://") || lower.starts_with("https://");
+}
+
+RequestFailure FailureOf(CURLcode result) {
+  switch (result) {
+    case CURLE_UNSUPPORTED_PROTOCOL:  // also a redirect to another scheme
+    case CURLE_URL_MALFORMAT:
+      return RequestFailure::kUnsupportedAddress;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return RequestFailure::kHostNotFound;
+    case CURLE_COULDNT_CONNECT:
+      return RequestFailure::kCannotConnect;
+    // No other time-out is set than the one of the connection phase.
+    case CURLE_OPERATION_TIMEDOUT:
+      return RequestFailure::kConnectTimedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return RequestFailure::kTlsFailed;
+    default:
+      return RequestFailure::kReplyBroken;
+  }
+}
+
 bool CurlIsReady() {
   static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return ready;
@@ -93,6 +128,7 @@ struct CurlHttpRequest::Transfer {
   std::vector<std::pair<Text, Text>> responseHeaders;
   Bytes body;
   bool bodyTooLarge = false;
+  RequestFailure failure = RequestFailure::kNone;
 
   ~Transfer() {
     Stop();
@@ -111,6 +147,7 @@ struct CurlHttpRequest::Transfer {
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     // HTTP/2 carries no reason phrase, and the reason phrase is what the user is shown.
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     // The empty proxy also keeps libcurl from taking one from the environment.
@@ -128,6 +165,7 @@ struct CurlHttpRequest::Transfer {
     responseHeaders.clear();
     body.clear();
     bodyTooLarge = false;
+    failure = RequestFailure::kNone;
   }
 
   // Takes the handle out of the multi handle; a transfer that has not ended closes its
@@ -137,9 +175,10 @@ struct CurlHttpRequest::Transfer {
     running = false;
   }
 
-  void Fail() {
+  void Fail(RequestFailure why) {
     Stop();
     ClearResponse();
+    failure = why;
     readyState = kReadyStateComplete;
   }
 
@@ -161,13 +200,18 @@ struct CurlHttpRequest::Transfer {
     }
 
     ClearResponse();
+    if (!IsHttpUrl(url)) {
+      Fail(RequestFailure::kUnsupportedAddress);
+      return;
+    }
     body.reserve(static_cast<std::size_t>(std::min(bodyLimit - kBodySlack, kMaxReservedBytes)));
+    // Only out of memory, or a method other than GET, ends up here: no request could be made.
     if (headerList == nullptr || !isGet ||
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK ||
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) != CURLE_OK ||
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList) != CURLE_OK ||
         curl_multi_add_handle(multi, easy) != CURLM_OK) {
-      Fail();
+      Fail(RequestFailure::kCannotConnect);
       return;
     }
     running = true;
@@ -193,7 +237,7 @@ struct CurlHttpRequest::Transfer {
     // what the server said (a large error page, say).
     if ((result != CURLE_OK && !bodyTooLarge) ||
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code == 0) {
-      Fail();
+      Fail(result == CURLE_OK ? RequestFailure::kReplyBroken : FailureOf(result));
       return;
     }
     Stop();
@@ -269,7 +313,7 @@ void CurlHttpRequest::Send() {
   Transfer& t = *transfer_;
   if (t.readyState != kOpened || t.running) return;
   if (t.easy == nullptr || t.multi == nullptr) {
-    t.Fail();
+    t.Fail(RequestFailure::kCannotConnect);
     return;
   }
   t.Start();
@@ -324,6 +368,10 @@ Text CurlHttpRequest::StatusText() {
 
 Bytes CurlHttpRequest::ResponseBody() {
   return transfer_->readyState == kReadyStateComplete ? transfer_->body : Bytes();
+}
+
+RequestFailure CurlHttpRequest::Failure() {
+  return transfer_->readyState == kReadyStateComplete ? transfer_->failure : RequestFailure::kNone;
 }
 
 Text CurlHttpRequest::GetResponseHeader(const Text& name) {

@@ -15,10 +15,11 @@ namespace quorvane {
 // verified, no proxy is used, and exactly the request headers set are sent, plus Host. Every
 // request is asynchronous: Send only starts it.
 //
-// A transfer that fails (no connection, a dropped connection, a broken reply, a body far larger
-// than the range asked for) completes with status 0 and no body, so the caller learns at once
-// instead of waiting out its time-out. Ready states: 0 idle (also after Abort), 1 opened or in
-// progress, 4 complete.
+// A transfer that fails (an address that is not http or https, no connection, a dropped
+// connection, a broken reply) completes with status 0, no body and the cause in Failure(), so
+// the caller learns at once instead of waiting out its time-out. A body far larger than the
+// range asked for is dropped, while the status stays. Ready states: 0 idle (also after Abort), 1
+// opened or in progress, 4 complete.
 class CurlHttpRequest final : public HttpRequest {
  public:
   // `whileWaiting`, when set, is called about every 50 ms of waiting inside WaitForResponse,
@@ -38,6 +39,7 @@ class CurlHttpRequest final : public HttpRequest {
   [[nodiscard]] Text StatusText() override;
   [[nodiscard]] Bytes ResponseBody() override;
   [[nodiscard]] Text GetResponseHeader(const Text& name) override;
+  [[nodiscard]] RequestFailure Failure() override;
 
   // How far past the range asked for a body may grow before the transfer counts as failed:
   // room for an error page, while memory stays bounded whatever the server sends.

@@ -111,6 +111,11 @@ TEST_F(DownloadCommand, FailuresEndWithTheOutcomeAndExitOne) {
       {nginx_->Url("no-ranges/data.bin"), Target(), "服务器不支持断点续传！\n"},
       {nginx_->Url("missing.bin"), Target(), "Not Found\n"},
       {nginx_->Url("data.bin"), folder_ + "/no-such-folder/target.bin", "本地文件无法打开\n"},
+      // Requests that never reach a server say why.
+      {"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/data.bin", Target(),
+       "无法连接服务器！\n"},
+      {"http://quorvane-test.invalid/data.bin", Target(), "无法解析服务器地址！\n"},
+      {"ftp://127.0.0.1/data.bin", Target(), "下载地址不是 http 或 https 地址！\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -118,8 +123,28 @@ TEST_F(DownloadCommand, FailuresEndWithTheOutcomeAndExitOne) {
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, c.out);
+    // The file each one created got nothing and is gone again.
+    EXPECT_FALSE(std::filesystem::exists(Target()));
   }
-  EXPECT_EQ(FileSize(Target()), 0);
+  // A file that was there is left exactly as it was.
+  WriteFile(Target(), data_.substr(0, 1000));
+  const CliResult refused = RunCli(
+      {"download", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/d", Target()});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(ReadFile(Target()) == data_.substr(0, 1000));
+}
+
+// FILE is the user's own choice, so a link is followed.
+TEST_F(DownloadCommand, WritesThroughALinkTheUserNames) {
+  const std::string real = folder_ + "/real.bin";
+  WriteFile(real, data_.substr(0, 5000));
+  std::filesystem::create_symlink(real, Target());
+
+  const CliResult result = RunCli({"download", nginx_->Url("data.bin"), Target()});
+
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_TRUE(std::filesystem::is_symlink(Target()));
+  EXPECT_TRUE(ReadFile(real) == data_);
 }
 
 TEST_F(DownloadCommand, RefusesAFileNameTheDownloaderCannotWrite) {

@@ -38,6 +38,11 @@ class GetCommand : public ::testing::Test {
   std::unique_ptr<StandInResolver> resolver_;
 };
 
+bool EndsWith(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() &&
+         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
 TEST_F(GetCommand, DownloadsTheResolvedFileIntoTheFolderUnderItsName) {
   const std::string dir = folder_ + "/new";
 
@@ -50,6 +55,23 @@ TEST_F(GetCommand, DownloadsTheResolvedFileIntoTheFolderUnderItsName) {
   ASSERT_GE(result.out.size(), ending.size());
   EXPECT_EQ(result.out.substr(result.out.size() - ending.size()), ending);
   EXPECT_TRUE(ReadFile(dir + "/样例 文件.bin") == data_);
+}
+
+// The name came from the service; a link planted under it is never written through.
+TEST_F(GetCommand, RefusesALinkPlantedUnderTheResolvedName) {
+  const std::string dir = folder_ + "/new";
+  std::filesystem::create_directories(dir);
+  const std::string elsewhere = folder_ + "/elsewhere";
+  WriteFile(elsewhere, "precious");
+  std::filesystem::create_symlink(elsewhere, dir + "/样例 文件.bin");
+
+  const CliResult result =
+      RunCli({"get", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(EndsWith(result.out, "\n本地文件是符号链接，拒绝写入！\n")) << result.out;
+  EXPECT_EQ(ReadFile(elsewhere), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/样例 文件.bin"));
 }
 
 TEST_F(GetCommand, NothingResolvedDownloadsNothing) {

@@ -20,6 +20,7 @@ class WaitRecorder : public HttpRequest {
   Text StatusText() override { return {}; }
   Bytes ResponseBody() override { return {}; }
   Text GetResponseHeader(const Text&) override { return {}; }
+  RequestFailure Failure() override { return RequestFailure::kNone; }
 
   std::vector<int> waits;
   int aborts = 0;

@@ -102,6 +102,22 @@ TEST_F(DownloadCommandTest, ALaterClickStartsAgainWithTheSameRoutines) {
   EXPECT_EQ(window.messageBoxes[1].message, Cp936("下载完毕"));
 }
 
+// A link planted in the folder under the resolved name is refused, wherever it points.
+TEST_F(DownloadCommandTest, RefusesALinkPlantedUnderTheName) {
+  std::filesystem::create_directories(folder + "/Taldrin");
+  const std::string elsewhere = folder + "/elsewhere";
+  WriteWholeFile(elsewhere, RemoteBytes(0, 100));
+  std::filesystem::create_symlink(elsewhere, folder + "/Taldrin/a.zip");
+  request->replies = {RangeReply(100, 899, 900)};
+
+  DownloadCommand(window, resolved, downloader);
+
+  EXPECT_TRUE(request->sent.empty());
+  ASSERT_EQ(window.messageBoxes.size(), 1u);
+  EXPECT_EQ(window.messageBoxes[0].message, Cp936("本地文件是符号链接，拒绝写入！"));
+  EXPECT_EQ(ReadWholeFile(elsewhere), RemoteBytes(0, 100));
+}
+
 TEST(ShowProgress, WritesTheFourLinesAndMovesTheBar) {
   const struct {
     std::int64_t total;

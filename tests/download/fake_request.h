@@ -29,6 +29,8 @@ struct FakeReply {
   // Measured on the fake clock from the send; a reply that never arrives is only timed out.
   std::int64_t arrivesAfterMs = 0;
   bool arrives = true;
+  // Why no server answered; the status of such a reply is 0.
+  RequestFailure failure = RequestFailure::kNone;
 };
 
 struct SentRequest {
@@ -57,6 +59,9 @@ class FakeRequest : public HttpRequest {
   Text StatusText() override { return Arrived() ? current_->statusText : Text(); }
   Bytes ResponseBody() override { return Arrived() ? current_->body : Bytes(); }
   Text GetResponseHeader(const Text& name) override;
+  RequestFailure Failure() override {
+    return Arrived() ? current_->failure : RequestFailure::kNone;
+  }
 
   std::deque<FakeReply> replies;
   std::vector<SentRequest> sent;

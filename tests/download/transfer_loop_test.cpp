@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -142,7 +143,8 @@ TEST_P(StatusTest, EndsWithoutWritingAnythingButA206) {
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936(GetParam().outcome));
   EXPECT_EQ(finishedCalls[0].percentage, 0);
   EXPECT_TRUE(progressCalls.empty());
-  EXPECT_TRUE(ReadWholeFile(target).empty());
+  // The transfer created the file and got nothing for it.
+  EXPECT_FALSE(FileExists(target));
   EXPECT_FALSE(downloader.busy());
 }
 
@@ -279,6 +281,124 @@ INSTANTIATE_TEST_SUITE_P(
                       "本地文件与服务器上的文件长度不符！", 0, 0},
         EndOfFileCase{"Garbage", 2548, "bytes */x", false, "服务器返回的数据范围无效！", 0, 0}),
     [](const ::testing::TestParamInfo<EndOfFileCase>& testInfo) { return testInfo.param.name; });
+
+struct FailureCase {
+  RequestFailure failure;
+  const char* outcome;  // UTF-8
+};
+
+class RequestFailureTest : public DownloaderFixture,
+                           public ::testing::WithParamInterface<FailureCase> {};
+
+// No server answered: the outcome says why, not that the server lacks ranges.
+TEST_P(RequestFailureTest, NamesTheCauseAndLeavesNoFileItCreated) {
+  Prepare(1);
+  FakeReply noReply;
+  noReply.status = 0;
+  noReply.failure = GetParam().failure;
+  request->replies = {noReply};
+
+  EXPECT_FALSE(downloader.Start());
+
+  ASSERT_EQ(finishedCalls.size(), 1u);
+  EXPECT_EQ(finishedCalls[0].statusMessage, Cp936(GetParam().outcome));
+  EXPECT_EQ(finishedCalls[0].status, 0);
+  EXPECT_FALSE(FileExists(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, RequestFailureTest,
+    ::testing::Values(FailureCase{RequestFailure::kUnsupportedAddress,
+                                  "下载地址不是 http 或 https 地址！"},
+                      FailureCase{RequestFailure::kHostNotFound, "无法解析服务器地址！"},
+                      FailureCase{RequestFailure::kCannotConnect, "无法连接服务器！"},
+                      FailureCase{RequestFailure::kConnectTimedOut, "连接服务器超时！"},
+                      FailureCase{RequestFailure::kTlsFailed, "无法与服务器建立安全连接！"},
+                      FailureCase{RequestFailure::kReplyBroken, "服务器的回复中断或无效！"}));
+
+// Only a file the transfer itself created is removed again; one that was there stays as it was,
+// empty or not, and so does a file the transfer wrote to.
+TEST_F(TransferTest, KeepsEveryFileThatWasThereOrGotBytes) {
+  FakeReply refused;
+  refused.status = 0;
+  refused.failure = RequestFailure::kCannotConnect;
+  const struct {
+    Bytes before;
+    std::deque<FakeReply> replies;
+    Bytes after;
+  } cases[] = {
+      {{}, {refused}, {}},
+      {RemoteBytes(0, 100), {refused}, RemoteBytes(0, 100)},
+      {{}, {RangeReply(0, 1023, kTotal), refused}, RemoteBytes(0, kChunk)},
+  };
+  Prepare(1);
+  for (const auto& c : cases) {
+    WriteWholeFile(target, c.before);
+    request->replies = c.replies;
+
+    EXPECT_FALSE(downloader.Start());
+
+    EXPECT_EQ(downloader.statusMessage(), Cp936("无法连接服务器！"));
+    ASSERT_TRUE(FileExists(target));
+    EXPECT_EQ(ReadWholeFile(target), c.after);
+  }
+}
+
+TEST_F(TransferTest, CompletesAnEmptyRemoteFileAndKeepsIt) {
+  Prepare(1);
+  FakeReply empty;
+  empty.status = 416;
+  empty.contentRange = "bytes */0";
+  request->replies = {empty};
+
+  EXPECT_TRUE(downloader.Start());
+
+  EXPECT_TRUE(FileExists(target));
+  EXPECT_TRUE(ReadWholeFile(target).empty());
+}
+
+// A link planted under the name would send the bytes wherever it points.
+TEST_F(TransferTest, NeverWritesThroughASymbolicLinkUnlessAllowed) {
+  const std::string elsewhere = PathOf("elsewhere.bin");
+  const struct {
+    const char* name;
+    bool pointsAtAFile;
+  } cases[] = {{"to a file", true}, {"dangling", false}};
+  Prepare(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(elsewhere);
+    if (c.pointsAtAFile) {
+      WriteWholeFile(elsewhere, RemoteBytes(0, 100));
+    }
+    std::filesystem::remove(target);
+    std::filesystem::create_symlink(elsewhere, target);
+    request->replies = {RangeReply(100, 1123, kTotal)};
+
+    EXPECT_FALSE(downloader.Start());
+
+    EXPECT_TRUE(request->sent.empty());
+    ASSERT_FALSE(finishedCalls.empty());
+    EXPECT_EQ(finishedCalls.back().statusMessage, Cp936("本地文件是符号链接，拒绝写入！"));
+    EXPECT_FALSE(downloader.busy());
+    EXPECT_TRUE(std::filesystem::is_symlink(target));
+    EXPECT_EQ(FileExists(elsewhere), c.pointsAtAFile);
+    if (c.pointsAtAFile) {
+      EXPECT_EQ(ReadWholeFile(elsewhere), RemoteBytes(0, 100));
+    }
+  }
+
+  // A file the user names may be a link; the bytes land where it points.
+  WriteWholeFile(elsewhere, RemoteBytes(0, 100));
+  ASSERT_TRUE(downloader.SetTargetFile(target, TargetLinks::kFollow));
+  request->replies = {RangeReply(100, 1123, kTotal), RangeReply(1124, 2147, kTotal),
+                      RangeReply(2148, 2547, kTotal)};
+
+  EXPECT_TRUE(downloader.Start());
+
+  EXPECT_TRUE(std::filesystem::is_symlink(target));
+  EXPECT_EQ(ReadWholeFile(elsewhere), RemoteBytes(0, kTotal));
+}
 
 // Writes past this length fail, as on a full disk.
 class FileSizeLimit {

@@ -110,30 +110,49 @@ TEST_F(CurlHttpRequestTest, FollowsRedirectsAndReportsTheFinalReply) {
   EXPECT_NE(server.Requests()[1].find("Referer: http://example.test/\r\n"), std::string::npos);
 }
 
-// A transfer that fails ends at once as complete with status 0 and nothing else, so that the
-// caller does not wait out its time-out and never takes part of a reply for the whole.
-TEST_F(CurlHttpRequestTest, FailedTransfersCompleteWithStatusZero) {
+// A transfer that fails ends at once as complete with status 0 and nothing but its cause, so
+// that the caller does not wait out its time-out, never takes part of a reply for the whole,
+// and can tell the user why.
+TEST_F(CurlHttpRequestTest, FailedTransfersCompleteWithStatusZeroAndTheirCause) {
   const std::string ranged = "bytes=0-999";
+  const std::string port = std::to_string(server.port());
   struct Case {
     std::string name;
     std::string url;
     std::vector<TestHttpServer::Reply> replies;
+    RequestFailure failure;
   };
   const std::vector<Case> cases = {
       {"nothing listens",
        "http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/f",
-       {}},
+       {},
+       RequestFailure::kCannotConnect},
+      // A name that never resolves, whatever the network.
+      {"unknown host", "http://quorvane-test.invalid/f", {}, RequestFailure::kHostNotFound},
+      // The plain server takes the handshake for a broken request and closes the connection.
+      {"no TLS on the other side",
+       "https://127.0.0.1:" + port + "/f",
+       {},
+       RequestFailure::kTlsFailed},
       {"connection dropped in the body",
        server.Url("/f"),
        {{.status = 206,
          .headers = {{"Content-Range", "bytes 0-999/1000"}},
          .body = std::string(1000, 'x'),
-         .dropAfterBytes = 500}}},
-      {"connection closed without a reply", server.Url("/f"), {{.dropAfterBytes = 0}}},
-      {"not http", "ftp://127.0.0.1:" + std::to_string(server.port()) + "/f", {}},
+         .dropAfterBytes = 500}},
+       RequestFailure::kReplyBroken},
+      {"connection closed without a reply",
+       server.Url("/f"),
+       {{.dropAfterBytes = 0}},
+       RequestFailure::kReplyBroken},
+      {"not http", "ftp://127.0.0.1:" + port + "/f", {}, RequestFailure::kUnsupportedAddress},
+      // libcurl would guess http for these.
+      {"no scheme", "127.0.0.1:" + port + "/f", {}, RequestFailure::kUnsupportedAddress},
+      {"empty", "", {}, RequestFailure::kUnsupportedAddress},
       {"redirect to another scheme",
        server.Url("/f"),
-       {{.status = 302, .headers = {{"Location", "file:///etc/passwd"}}}}},
+       {{.status = 302, .headers = {{"Location", "file:///etc/passwd"}}}},
+       RequestFailure::kUnsupportedAddress},
   };
   CurlHttpRequest request;
   for (const Case& c : cases) {
@@ -146,11 +165,13 @@ TEST_F(CurlHttpRequestTest, FailedTransfersCompleteWithStatusZero) {
     EXPECT_EQ(request.StatusText(), "");
     EXPECT_TRUE(request.ResponseBody().empty());
     EXPECT_EQ(request.GetResponseHeader("Content-Range"), "");
+    EXPECT_EQ(request.Failure(), c.failure);
   }
   // The same object still serves a good request afterwards.
   server.Script({{.body = "fine"}});
   SendRangeRequest(request, server.Url("/f"), "", ranged);
   WaitUntilComplete(request);
+  EXPECT_EQ(request.Failure(), RequestFailure::kNone);
   EXPECT_EQ(request.Status(), 200);
   EXPECT_EQ(AsString(request.ResponseBody()), "fine");
 }
@@ -242,6 +263,7 @@ TEST(CurlHttpRequestTlsTest, RefusesACertificateThatIsNotTrusted) {
   EXPECT_EQ(request.ReadyState(), HttpRequest::kReadyStateComplete);
   EXPECT_EQ(request.Status(), 0);
   EXPECT_TRUE(request.ResponseBody().empty());
+  EXPECT_EQ(request.Failure(), RequestFailure::kTlsFailed);
   std::filesystem::remove_all(folder);
 }
 

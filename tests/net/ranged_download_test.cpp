@@ -190,19 +190,33 @@ TEST_F(RangedDownloadTest, ResumesAFileLargerThanFourGibibytesNearItsEnd) {
 }
 
 // A server that cannot be reached ends the transfer at once instead of after the request's
-// time-out (over three minutes at this chunk size), and the file is left as it was.
-TEST_F(RangedDownloadTest, UnreachableServerEndsAtOnce) {
+// time-out (over three minutes at this chunk size), saying why; a file that was there is left
+// as it was, and one the transfer created is gone again.
+TEST_F(RangedDownloadTest, UnreachableServerEndsAtOnceWithItsCause) {
+  const struct {
+    std::string url;
+    std::string message;  // UTF-8
+  } cases[] = {
+      {"http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/file.bin",
+       "无法连接服务器！"},
+      {"http://quorvane-test.invalid/file.bin", "无法解析服务器地址！"},
+      {"ftp://127.0.0.1/file.bin", "下载地址不是 http 或 https 地址！"},
+  };
   const std::string path = local + "/file.bin";
-  WriteFile(path, contents.substr(0, 100));
-  const std::string url =
-      "http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/file.bin";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    WriteFile(path, contents.substr(0, 100));
+    const Outcome kept = Download(c.url, path);
+    EXPECT_FALSE(kept.complete);
+    EXPECT_EQ(kept.message, Cp936FromUtf8(c.message));
+    EXPECT_EQ(kept.status, 0);
+    EXPECT_EQ(ReadFile(path), contents.substr(0, 100));
 
-  const Outcome outcome = Download(url, path);
-
-  EXPECT_FALSE(outcome.complete);
-  EXPECT_EQ(outcome.message, Cp936FromUtf8("服务器不支持断点续传！"));
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(ReadFile(path), contents.substr(0, 100));
+    std::filesystem::remove(path);
+    const Outcome created = Download(c.url, path);
+    EXPECT_EQ(created.message, Cp936FromUtf8(c.message));
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
 }
 
 // The routine that keeps a window painted is where a user's abort arrives: the transfer must end
@@ -228,7 +242,7 @@ TEST(RangedDownloadAbortTest, AbortFromTheWaitingRoutineEndsAsAborted) {
 
   EXPECT_FALSE(downloader->Start());
   EXPECT_EQ(message, Cp936FromUtf8("用户中止了下载"));
-  EXPECT_EQ(ReadFile(folder + "/file.bin"), "");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/file.bin"));
   std::filesystem::remove_all(folder);
 }
 
