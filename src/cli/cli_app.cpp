@@ -31,8 +31,9 @@ int RunCli(int argc, char** argv) {
   app.set_version_flag("--version", std::string("quorvane-cli ") + QUORVANE_VERSION);
   app.require_subcommand(1);
   app.footer(
-      "Exit status: 0 done, 1 failed (the reason is printed), 2 usage error, 130 stopped by "
-      "Ctrl-C. A download continues FILE from its length, so running it again resumes it.");
+      "Exit status: 0 done, 1 failed (the reason is printed), 2 usage error, 6 the downloaded "
+      "file's MD5 differs from the resolved one (the file is kept), 130 stopped by Ctrl-C. A "
+      "download continues FILE from its length, so running it again resumes it.");
 
   ResolveOptions resolve;
   CLI::App* resolveCommand = app.add_subcommand(
@@ -57,6 +58,8 @@ int RunCli(int argc, char** argv) {
   AddResolverOption(*getCommand, get.resolverBase);
   getCommand->add_option("--dir", get.dir, "Folder to download into, created when missing")
       ->capture_default_str();
+  getCommand->add_flag("--no-verify", get.noVerify,
+                       "Do not compare the downloaded file with the resolved MD5");
   getCommand->add_option("LINK", get.link, "The share link, sent as given")->required();
 
   FetchOptions fetch;

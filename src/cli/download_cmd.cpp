@@ -9,6 +9,7 @@
 #include "cli/interruptible_request.h"
 #include "cli/progress_display.h"
 #include "cli/terminal_text.h"
+#include "download/md5_check.h"
 #include "download/range_downloader.h"
 #include "download/steady_clock.h"
 #include "net/curl_http_request.h"
@@ -24,8 +25,7 @@ constexpr std::chrono::milliseconds kInterruptGrace{2000};
 }  // namespace
 
 int DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8, int chunkKb,
-                   TargetLinks links) {
-  static const Text kComplete = Cp936FromUtf8("下载完毕");
+                   TargetLinks links, const Text& expectedMd5) {
   static const Text kUserAborted = Cp936FromUtf8("用户中止了下载");
   static const Text kNotInitialised = Cp936FromUtf8("没有初始化");
 
@@ -71,8 +71,21 @@ int DownloadToFile(const Text& url, const Text& referrer, const std::string& fil
   display.Finish();
 
   if (complete) {
-    PrintLine(stdout, kComplete);
-    return kExitSuccess;
+    PrintLine(stdout, CompleteText());
+    if (!IsMd5Text(expectedMd5)) {
+      return kExitSuccess;
+    }
+    const Md5Check check = CheckFileMd5(target, expectedMd5, links, {});
+    PrintLine(stdout, check.line);
+    switch (check.verdict) {
+      case Md5Check::Verdict::kMatch:
+        return kExitSuccess;
+      case Md5Check::Verdict::kMismatch:
+        return kExitIntegrity;
+      case Md5Check::Verdict::kUnreadable:
+        break;
+    }
+    return kExitFailure;
   }
   // A stop asked for after a range ends without an outcome text of the transfer's own; any
   // other outcome (a server error at that moment, say) is the truer report.
@@ -85,9 +98,9 @@ int DownloadToFile(const Text& url, const Text& referrer, const std::string& fil
 }
 
 int RunDownload(const DownloadOptions& options) {
-  // The user named FILE, so it may be a link.
+  // The user named FILE, so it may be a link; no MD5 is known for a bare address.
   return DownloadToFile(Cp936FromUtf8(options.url), Cp936FromUtf8(options.referrer), options.file,
-                        options.chunkKb, TargetLinks::kFollow);
+                        options.chunkKb, TargetLinks::kFollow, Text());
 }
 
 }  // namespace quorvane

@@ -18,9 +18,11 @@ struct DownloadOptions {
 };
 
 // Downloads `url` into `fileUtf8` range by range, continuing what the file already holds, and
-// prints the outcome text. 0 when the file is complete, 130 after Ctrl-C, 1 otherwise.
+// prints the outcome text. When `expectedMd5` is 32 hexadecimal digits, a complete file is
+// then compared with it and the result printed on the next line. 0 when the file is complete
+// (and matches), 6 when it does not match, 130 after Ctrl-C, 1 otherwise.
 [[nodiscard]] int DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
-                                 int chunkKb, TargetLinks links);
+                                 int chunkKb, TargetLinks links, const Text& expectedMd5);
 
 // `quorvane-cli download`.
 [[nodiscard]] int RunDownload(const DownloadOptions& options);

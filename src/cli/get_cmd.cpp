@@ -30,7 +30,7 @@ int RunGet(const GetOptions& options) {
   }
   path += name;
   return DownloadToFile(resolved.downloadAddress, Text(), path, kDefaultChunkKb,
-                        TargetLinks::kRefuse);
+                        TargetLinks::kRefuse, options.noVerify ? Text() : resolved.fileMd5);
 }
 
 }  // namespace quorvane

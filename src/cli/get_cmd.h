@@ -8,10 +8,12 @@ struct GetOptions {
   std::string resolverBase;
   std::string dir = ".";
   std::string link;
+  bool noVerify = false;  // for services whose MD5 is not the file's
 };
 
 // `quorvane-cli get`: resolves the link, then downloads the file into the folder under its
-// resolved name made safe, never through a symbolic link. Exit codes as for the download.
+// resolved name made safe, never through a symbolic link, and checks it against the resolved
+// MD5. Exit codes as for the download.
 [[nodiscard]] int RunGet(const GetOptions& options);
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "download/md5_check.h"
 #include "shell/control.h"
 #include "text/code_page.h"
 
@@ -20,6 +21,19 @@ void CreateFolderWhenMissing(const Text& folder) {
   if (::stat(path.c_str(), &status) != 0) {
     ::mkdir(path.c_str(), 0777);
   }
+}
+
+// The outcome, followed on its next line by the MD5 check when the complete file is the one
+// just resolved and the service stated its MD5.
+Text OutcomeWithMd5Check(const Text& outcome, const Text& url, const RangeDownloader& downloader,
+                         const ResolvedFile& resolved, const std::function<void()>& whileHashing) {
+  if (outcome != CompleteText() || url != resolved.downloadAddress ||
+      !IsMd5Text(resolved.fileMd5)) {
+    return outcome;
+  }
+  const Md5Check check = CheckFileMd5(downloader.targetPath(), resolved.fileMd5,
+                                      downloader.targetLinks(), whileHashing);
+  return Concat(outcome, "\r\n", check.line);
 }
 
 }  // namespace
@@ -46,7 +60,7 @@ void OnFinished(WindowOperations& window, const Text& /*url*/, std::int32_t /*st
 }
 
 void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
-                     RangeDownloader& downloader) {
+                     RangeDownloader& downloader, const std::function<void()>& whileHashing) {
   static const Text kNoAddress = Cp936FromUtf8("下载地址不正确，请检查地址是否已经解析！");
   static const Text kReminder = Cp936FromUtf8("友情提醒：");
 
@@ -55,15 +69,19 @@ void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
     window.MessageBoxWithTitle(kNoAddress, WindowOperations::kOkButton, kReminder);
     return;
   }
-  // Only the first click's routines are kept; they reach the same window every time.
+  // Only the first click's routines are kept; they reach the same window, resolve record and
+  // downloader every time.
   downloader.Initialise(
       [&window](const Text& targetPath, std::int64_t totalLength, std::int32_t speedKbPerS,
                 std::int32_t percentage) {
         OnProgress(window, targetPath, totalLength, speedKbPerS, percentage);
       },
-      [&window](const Text& url, std::int32_t status, const Text& statusMessage,
-                std::int32_t percentage) {
-        OnFinished(window, url, status, statusMessage, percentage);
+      [&window, &resolved, &downloader, whileHashing](const Text& url, std::int32_t status,
+                                                      const Text& statusMessage,
+                                                      std::int32_t percentage) {
+        OnFinished(window, url, status,
+                   OutcomeWithMd5Check(statusMessage, url, downloader, resolved, whileHashing),
+                   percentage);
       });
   // Joined as typed: the folder text is expected to end with a separator.
   downloader.SetTargetFile(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "download/range_downloader.h"
 #include "shell/resolved_file.h"
@@ -20,8 +21,10 @@ void OnFinished(WindowOperations& window, const Text& url, std::int32_t status,
                 const Text& statusMessage, std::int32_t percentage);
 
 // The download button: downloads the last resolved file into the chosen folder, blocking until
-// the transfer has ended.
+// the transfer has ended. A complete file is then checked against the MD5 the resolving
+// service stated, when it stated one; the outcome box says the result on a second line.
+// `whileHashing` is called now and then during that check, so that the window stays painted.
 void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
-                     RangeDownloader& downloader);
+                     RangeDownloader& downloader, const std::function<void()>& whileHashing = {});
 
 }  // namespace quorvane

@@ -11,6 +11,10 @@
 
 namespace quorvane {
 
+// The outcome text of a transfer that ended with the local file as long as the total the
+// server stated.
+[[nodiscard]] const Text& CompleteText();
+
 // Called after each range with the local path, the remote file's size, the speed of the last
 // request and the share of the file present.
 using ProgressRoutine = std::function<void(const Text& targetPath, std::int64_t totalLength,

@@ -21,11 +21,6 @@ constexpr int kWaitStepMs = 1000;
 constexpr int kPartialContent = 206;
 constexpr int kRangeNotSatisfiable = 416;
 
-const Text& CompleteText() {
-  static const Text k = Cp936FromUtf8("下载完毕");
-  return k;
-}
-
 const Text& LengthUnknownText() {
   static const Text k = Cp936FromUtf8("文件长度未知！");
   return k;
@@ -67,6 +62,11 @@ const Text& FailureText(RequestFailure failure) {
 }
 
 }  // namespace
+
+const Text& CompleteText() {
+  static const Text k = Cp936FromUtf8("下载完毕");
+  return k;
+}
 
 bool RangeDownloader::Start() {
   static const Text kNotInitialised = Cp936FromUtf8("没有初始化");

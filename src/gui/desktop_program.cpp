@@ -92,7 +92,7 @@ class DesktopProgram : public StartUpPlatform {
         },
         [this] {
           const BusyScope busy(*window_);
-          DownloadCommand(*window_, Globals().resolvedFile, *Globals().downloader);
+          DownloadCommand(*window_, Globals().resolvedFile, *Globals().downloader, KeepPainted);
         },
         [this] { CopyAddressCommand(clipboard_, *window_, Globals().resolvedFile); },
         [this] { CopyAllCommand(clipboard_, *window_); },

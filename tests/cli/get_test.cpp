@@ -38,12 +38,19 @@ class GetCommand : public ::testing::Test {
   std::unique_ptr<StandInResolver> resolver_;
 };
 
+// The MD5 the stand-in service states for the sample file, as `get` printed it.
+std::string ResolvedMd5(const std::string& out) {
+  const std::string label = "\n文件 MD5：";
+  const std::size_t at = out.find(label);
+  return at == std::string::npos ? "" : out.substr(at + label.size(), 32);
+}
+
 bool EndsWith(const std::string& text, const std::string& ending) {
   return text.size() >= ending.size() &&
          text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-TEST_F(GetCommand, DownloadsTheResolvedFileIntoTheFolderUnderItsName) {
+TEST_F(GetCommand, DownloadsTheResolvedFileIntoTheFolderUnderItsNameAndChecksItsMd5) {
   const std::string dir = folder_ + "/new";
 
   const CliResult result =
@@ -51,10 +58,39 @@ TEST_F(GetCommand, DownloadsTheResolvedFileIntoTheFolderUnderItsName) {
 
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out.rfind("文件名称：样例 文件.bin\n文件尺寸：102403\n", 0), 0u) << result.out;
-  const std::string ending = "\n下载完毕\n";
-  ASSERT_GE(result.out.size(), ending.size());
-  EXPECT_EQ(result.out.substr(result.out.size() - ending.size()), ending);
+  const std::string md5 = ResolvedMd5(result.out);
+  ASSERT_EQ(md5.size(), 32u) << result.out;
+  EXPECT_TRUE(EndsWith(result.out, "\n下载完毕\n文件 MD5 校验通过：" + md5 + "\n")) << result.out;
   EXPECT_TRUE(ReadFile(dir + "/样例 文件.bin") == data_);
+}
+
+// A stale file of other content and the same length under the resolved name: the server can
+// only say that its length is complete; the MD5 shows that it is another file. The file is kept.
+TEST_F(GetCommand, AStaleFileUnderTheNameFailsTheMd5CheckAndIsKept) {
+  const std::string dir = folder_ + "/new";
+  std::filesystem::create_directories(dir);
+  const std::string stale = Pattern(data_.size() + 1).substr(1);
+  ASSERT_NE(stale, data_);
+  WriteFile(dir + "/样例 文件.bin", stale);
+
+  const CliResult result =
+      RunCli({"get", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
+
+  EXPECT_EQ(result.exitCode, 6) << result.out << result.err;
+  const std::string md5 = ResolvedMd5(result.out);
+  ASSERT_EQ(md5.size(), 32u) << result.out;
+  EXPECT_NE(result.out.find("\n下载完毕\n文件 MD5 校验失败！应为 " + md5 + "，实际为 "),
+            std::string::npos)
+      << result.out;
+  EXPECT_TRUE(ReadFile(dir + "/样例 文件.bin") == stale);
+
+  // For a service whose MD5 is not the file's, the check can be left out.
+  const CliResult unchecked =
+      RunCli({"get", "--no-verify", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
+
+  EXPECT_EQ(unchecked.exitCode, 0);
+  EXPECT_TRUE(EndsWith(unchecked.out, "\n下载完毕\n")) << unchecked.out;
+  EXPECT_TRUE(ReadFile(dir + "/样例 文件.bin") == stale);
 }
 
 // The name came from the service; a link planted under it is never written through.

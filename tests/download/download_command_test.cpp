@@ -118,6 +118,55 @@ TEST_F(DownloadCommandTest, RefusesALinkPlantedUnderTheName) {
   EXPECT_EQ(ReadWholeFile(elsewhere), RemoteBytes(0, 100));
 }
 
+// The 900 remote bytes have the MD5 cd78cc56979a5e3cce5c1b6e3ec4203d. A stale file of the same
+// length under the name ends in a 416 naming that length: complete as far as the server can
+// tell, and only its MD5 shows that it is another file.
+TEST_F(DownloadCommandTest, ChecksTheCompleteFileAgainstTheResolvedMd5) {
+  const std::string path = folder + "/Taldrin/a.zip";
+  const Bytes stale = TextToBytes(std::string(900, 's'));
+  FakeReply endOfFile;
+  endOfFile.status = 416;
+  endOfFile.contentRange = "bytes */900";
+  const struct {
+    const char* name;
+    const char* md5;
+    Bytes before;
+    FakeReply reply;
+    const char* message;  // UTF-8
+  } cases[] = {
+      {"match",
+       "cd78cc56979a5e3cce5c1b6e3ec4203d",
+       {},
+       RangeReply(0, 899, 900),
+       "下载完毕\r\n文件 MD5 校验通过：cd78cc56979a5e3cce5c1b6e3ec4203d"},
+      {"stale file", "cd78cc56979a5e3cce5c1b6e3ec4203d", stale, endOfFile,
+       "下载完毕\r\n文件 MD5 校验失败！应为 cd78cc56979a5e3cce5c1b6e3ec4203d，实际为 "
+       "7c56b6d52ad386cd38d55b0c36934fcd"},
+      // No MD5 stated in a usable form: nothing to compare.
+      {"no md5", "", {}, RangeReply(0, 899, 900), "下载完毕"},
+      {"not hex", "cd78cc56979a5e3cce5c1b6e3ec4203z", {}, RangeReply(0, 899, 900), "下载完毕"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder + "/Taldrin");
+    if (!c.before.empty()) {
+      std::filesystem::create_directories(folder + "/Taldrin");
+      WriteWholeFile(path, c.before);
+    }
+    resolved.fileMd5 = c.md5;
+    request->replies = {c.reply};
+    window.messageBoxes.clear();
+
+    DownloadCommand(window, resolved, downloader);
+
+    ASSERT_EQ(window.messageBoxes.size(), 1u);
+    EXPECT_EQ(window.messageBoxes[0].message, Cp936(c.message));
+    EXPECT_EQ(window.messageBoxes[0].title, Cp936("信息："));
+    // The stale file is kept as it was, never deleted or changed.
+    EXPECT_EQ(ReadWholeFile(path), c.before.empty() ? RemoteBytes(0, 900) : c.before);
+  }
+}
+
 TEST(ShowProgress, WritesTheFourLinesAndMovesTheBar) {
   const struct {
     std::int64_t total;

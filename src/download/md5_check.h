@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+#include "download/append_file.h"
+#include "text/text.h"
+
+namespace quorvane {
+
+// True for exactly 32 hexadecimal digits: the only form of a stated MD5 that is compared.
+[[nodiscard]] bool IsMd5Text(const Text& md5);
+
+// The MD5 of the whole file `path` (code page 936) as 32 lower-case hexadecimal digits; empty
+// when it cannot be read. The file is read in blocks, so memory stays small whatever its size;
+// `whileHashing`, when set, is called about every 50 ms, so that a window stays painted.
+[[nodiscard]] Text FileMd5(const Text& path, TargetLinks links,
+                           const std::function<void()>& whileHashing);
+
+struct Md5Check {
+  enum class Verdict { kMatch, kMismatch, kUnreadable };
+  Verdict verdict = Verdict::kUnreadable;
+  // The result in one line of ours; a mismatch names both values.
+  Text line;
+};
+
+// Compares the finished file with `expected` (which IsMd5Text accepts), in either letter case.
+// The file itself is never changed.
+[[nodiscard]] Md5Check CheckFileMd5(const Text& path, const Text& expected, TargetLinks links,
+                                    const std::function<void()>& whileHashing);
+
+}  // namespace quorvane

@@ -1,0 +1,87 @@
+#include "download/md5_check.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "downloader_fixture.h"
+#include "support/child_process.h"
+
+namespace quorvane::testing {
+namespace {
+
+class Md5CheckTest : public ::testing::Test {
+ protected:
+  ~Md5CheckTest() override { std::filesystem::remove_all(folder); }
+
+  std::string folder = MakeTempFolder("md5-check-test");
+  std::string path = folder + "/file.bin";
+};
+
+TEST(IsMd5Text, AcceptsExactlyThirtyTwoHexDigits) {
+  EXPECT_TRUE(IsMd5Text("0123456789abcdef0123456789ABCDEF"));
+  for (const char* text :
+       {"", "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdef0",
+        "0123456789abcdef0123456789abcdeg", " 123456789abcdef0123456789abcdef"}) {
+    EXPECT_FALSE(IsMd5Text(text)) << text;
+  }
+}
+
+// Digests as md5sum gives them; the large file spans several read blocks and ends inside one.
+TEST_F(Md5CheckTest, HashesWholeFilesOfAnySize) {
+  const struct {
+    Bytes content;
+    const char* md5;
+  } cases[] = {
+      {{}, "d41d8cd98f00b204e9800998ecf8427e"},
+      {TextToBytes("abc"), "900150983cd24fb0d6963f7d28e17f72"},
+      {RemoteBytes(0, 2621447), "71c3773c72c9fabedee5c67e9a286efd"},
+  };
+  for (const auto& c : cases) {
+    WriteWholeFile(path, c.content);
+    EXPECT_EQ(FileMd5(path, TargetLinks::kRefuse, {}), c.md5);
+  }
+}
+
+TEST_F(Md5CheckTest, SaysTheVerdictInOneLineAndLeavesTheFileAlone) {
+  WriteWholeFile(path, TextToBytes("abc"));
+  const struct {
+    const char* expected;
+    Md5Check::Verdict verdict;
+    const char* line;  // UTF-8
+  } cases[] = {
+      {"900150983cd24fb0d6963f7d28e17f72", Md5Check::Verdict::kMatch,
+       "文件 MD5 校验通过：900150983cd24fb0d6963f7d28e17f72"},
+      {"900150983CD24FB0D6963F7D28E17F72", Md5Check::Verdict::kMatch,
+       "文件 MD5 校验通过：900150983cd24fb0d6963f7d28e17f72"},
+      {"d41d8cd98f00b204e9800998ecf8427e", Md5Check::Verdict::kMismatch,
+       "文件 MD5 校验失败！应为 d41d8cd98f00b204e9800998ecf8427e，实际为 "
+       "900150983cd24fb0d6963f7d28e17f72"},
+  };
+  for (const auto& c : cases) {
+    const Md5Check check = CheckFileMd5(path, c.expected, TargetLinks::kRefuse, {});
+    EXPECT_EQ(check.verdict, c.verdict);
+    EXPECT_EQ(check.line, Cp936(c.line));
+    EXPECT_EQ(ReadWholeFile(path), TextToBytes("abc"));
+  }
+}
+
+TEST_F(Md5CheckTest, ReadsNoLinkUnlessAllowedAndNothingButAFile) {
+  WriteWholeFile(folder + "/real.bin", TextToBytes("abc"));
+  std::filesystem::create_symlink(folder + "/real.bin", path);
+  EXPECT_EQ(FileMd5(path, TargetLinks::kFollow, {}), "900150983cd24fb0d6963f7d28e17f72");
+  const Md5Check refused =
+      CheckFileMd5(path, "900150983cd24fb0d6963f7d28e17f72", TargetLinks::kRefuse, {});
+  EXPECT_EQ(refused.verdict, Md5Check::Verdict::kUnreadable);
+  EXPECT_EQ(refused.line, Cp936("无法读取本地文件，未能校验 MD5！"));
+
+  // A pipe under the name would block a reader that waits for a writer.
+  const std::string pipe = folder + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(FileMd5(pipe, TargetLinks::kRefuse, {}), "");
+  EXPECT_EQ(FileMd5(folder + "/missing", TargetLinks::kRefuse, {}), "");
+}
+
+}  // namespace
+}  // namespace quorvane::testing
