@@ -312,7 +312,8 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
   EXPECT_EQ(results.find("\r\n\r\n文件名称：" + kSampleName + "\r\n", lastBlock), lastBlock);
   const std::string block = results.substr(lastBlock);
   EXPECT_NE(block.find("\r\n文件尺寸：" + std::to_string(size) + "\r\n"), std::string::npos);
-  EXPECT_TRUE(std::regex_search(block, std::regex("\r\n文件 MD5：[0-9a-f]{32}\r\n")));
+  std::smatch md5;
+  EXPECT_TRUE(std::regex_search(block, md5, std::regex("\r\n文件 MD5：([0-9a-f]{32})\r\n")));
   EXPECT_NE(block.find("\r\n文件地址：" + nginx_->Url("slow/")), std::string::npos);
 
   // On the download page, the download button fetches the file into the initial folder. The
@@ -340,7 +341,8 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
       10s));
   // Both were painted while the download ran: its closing message had not shown yet.
   EXPECT_EQ(WaitForMessageBox(0ms), "");
-  EXPECT_EQ(ReadAndClose(WaitForMessageBox(60s)), "下载完毕");
+  // The file is checked against the MD5 that the service stated.
+  EXPECT_EQ(ReadAndClose(WaitForMessageBox(60s)), "下载完毕\r\n文件 MD5 校验通过：" + md5.str(1));
   const std::size_t requests = nginx_->AccessLogLines().size();
   EXPECT_EQ(WaitForMessageBox(2500ms), "");
   EXPECT_EQ(nginx_->AccessLogLines().size(), requests);
