@@ -5,6 +5,7 @@
 #include "cli/exit_codes.h"
 #include "cli/terminal_text.h"
 #include "fetch/fetch_page.h"
+#include "fetch/safe_request_text.h"
 #include "net/curl_http_client.h"
 #include "text/code_page.h"
 
@@ -12,13 +13,14 @@ namespace quorvane {
 
 namespace {
 
+// Each option is one line, whatever it holds.
 Text JoinHeaderLines(const std::vector<std::string>& lines) {
   Text joined;
   for (const std::string& line : lines) {
     if (!joined.empty()) {
       joined += "\r\n";
     }
-    joined += Cp936FromUtf8(line);
+    joined += SafeHeaderLine(Cp936FromUtf8(line));
   }
   return joined;
 }

@@ -1,6 +1,7 @@
 #include "fetch/fetch_page.h"
 
 #include "fetch/cookie_merge.h"
+#include "fetch/safe_request_text.h"
 #include "fetch/url_parts.h"
 
 namespace quorvane {
@@ -18,18 +19,22 @@ Text UserAgent(const Text& headers) {
   return agent.empty() ? HeaderValue(headers) : agent;
 }
 
+// The URL and the cookies may hold anything a user or a reply put there; each becomes one
+// line's value.
 void CompleteHeaders(Text& headers, const Text& url, const Text& cookies) {
   if (headers.empty()) {
     headers = "Accept: */*";
   } else if (FindText(headers, "Accept:") == -1) {
     headers += "\r\nAccept: */*";
   }
-  if (FindText(headers, "Referer:") == -1) headers += Concat("\r\nReferer: ", url);
+  if (FindText(headers, "Referer:") == -1) {
+    headers += Concat("\r\nReferer: ", SafeHeaderValue("Referer", url));
+  }
   if (FindText(headers, "Accept-Language:") == -1) headers += "\r\nAccept-Language: zh-cn";
   if (FindText(headers, "Content-Type:") == -1) {
     headers += "\r\nContent-Type: application/x-www-form-urlencoded";
   }
-  if (!cookies.empty()) headers += Concat("\r\nCookie: ", cookies);
+  if (!cookies.empty()) headers += Concat("\r\nCookie: ", SafeHeaderValue("Cookie", cookies));
 }
 
 // The first name=value pair of every Set-Cookie line, joined by "; ".

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "fetch/safe_request_text.h"
+
 namespace quorvane {
 
 namespace {
@@ -74,29 +76,13 @@ bool IsHostName(const Text& host) {
   return true;
 }
 
-// Bytes that cannot stand in a request line are percent-encoded, and so is "#", so that what
-// follows it reaches the server instead of being cut off as a fragment.
-std::string RequestPath(const Text& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F || c == '#') {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
-    } else {
-      encoded += c;
-    }
-  }
-  return encoded;
-}
-
-// The request's header lines for libcurl. A line with a name and nothing after its colon is
-// written "Name;", which libcurl sends with an empty value instead of dropping the header.
+// The request's header lines for libcurl, each made safe for the wire. A line with a name and
+// nothing after its colon is written "Name;", which libcurl sends with an empty value instead of
+// dropping the header.
 std::vector<std::string> HeaderLines(const Text& headers) {
   std::vector<std::string> lines;
-  for (const Text& line : SplitText(headers, "\r\n")) {
+  for (const Text& given : SplitText(headers, "\r\n")) {
+    const Text line = SafeHeaderLine(given);
     const int colon = FindText(line, ":");
     if (colon > 1 && TrimSpaces(TextRight(line, TextLength(line) - colon)).empty()) {
       lines.push_back(Concat(TextLeft(line, colon - 1), ";"));
@@ -112,14 +98,15 @@ bool CarriesCredentials(const std::string& line) {
   return name == "cookie" || name == "authorization";
 }
 
-// An agent with a line break would smuggle further header lines into the request.
+// The agent may be taken from a whole header text (a last User-Agent line makes it so): only
+// its first line is the agent.
 Text SingleLine(const Text& agent) {
   int end = TextLength(agent) + 1;
   for (const char* lineBreak : {"\r", "\n"}) {
     const int at = FindText(agent, lineBreak);
     if (at != -1 && at < end) end = at;
   }
-  return TextLeft(agent, end - 1);
+  return SafeHeaderValue("User-Agent", TextLeft(agent, end - 1));
 }
 
 bool IsRedirect(long status) {
@@ -325,7 +312,7 @@ bool CurlHttpClient::OpenRequest(const Text& verb, const Text& path, const Reque
   // Port 0 stands for the scheme's own port.
   const std::string url =
       Concat(flags.secure ? "https://" : "http://", s.host,
-             s.port == 0 ? Text{} : Concat(":", NumberToText(s.port)), RequestPath(path));
+             s.port == 0 ? Text{} : Concat(":", NumberToText(s.port)), EncodeRequestUrl(path));
   if (!OriginOf(url).valid) return false;
   s.requestOpen = true;
   s.url = url;

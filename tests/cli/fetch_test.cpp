@@ -104,6 +104,27 @@ TEST(FetchCommand, GoesThroughTheProxy) {
       << requests[0];
 }
 
+TEST(FetchCommand, OptionsWithLineBreaksAddNoLineToTheRequest) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  server.Script({{.body = "ok"}});
+
+  const CliResult result = RunCli({"fetch", "--header", "X-One: 1\r\nInjected: 1", "--header",
+                                   "Referer: http://r.example/a b\nInjected: 2", "--cookies",
+                                   "a=1\r\nInjected: 3", server.Url("/p")});
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], "GET /p HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                             "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"
+                             "\r\nX-One: 1  Injected: 1"
+                             "\r\nReferer: http://r.example/a%20b%0AInjected:%202"
+                             "\r\nAccept: */*\r\nAccept-Language: zh-cn"
+                             "\r\nContent-Type: application/x-www-form-urlencoded"
+                             "\r\nCookie: a=1  Injected: 3\r\n\r\n");
+}
+
 TEST(FetchCommand, NothingReadIsAFailure) {
   const CliResult result =
       RunCli({"fetch", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/"});

@@ -5,6 +5,7 @@
 
 #include "cli_process.h"
 #include "support/stand_in_resolver.h"
+#include "support/test_http_server.h"
 
 namespace quorvane::testing {
 namespace {
@@ -70,6 +71,27 @@ TEST(ResolveCommandWithoutService, ExitsOneWithTheReason) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("no reply from the resolving service at " + base), std::string::npos)
       << result.err;
+}
+
+// The link as a user pastes a share message: the access code on a line of its own.
+TEST(ResolveCommandLink, OfTwoLinesAddsNoLineToTheRequest) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  server.Script({{.body = "{}"}});
+
+  (void)RunCli(
+      {"resolve", "--resolver", server.Url("/baidu/?url="), kShare + "1abc\n提取码: abcd"});
+
+  const std::string target = "/baidu/?url=" + kShare + "1abc%0A%CC%E1%C8%A1%C2%EB:%20abcd";
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], "GET " + target +
+                             " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                             "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"
+                             "\r\nAccept: */*\r\nReferer: " +
+                             server.Url(target) +
+                             "\r\nAccept-Language: zh-cn"
+                             "\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n");
 }
 
 }  // namespace

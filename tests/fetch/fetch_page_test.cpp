@@ -167,6 +167,24 @@ TEST(FetchPageTest, CompletesTheCallersHeadersAndPicksTheAgent) {
   }
 }
 
+// A link pasted with the rest of a share message, and cookies from a reply, must not become
+// header lines of their own.
+TEST(FetchPageTest, TheUrlAndTheCookiesStayOnTheirLines) {
+  const Text url = "http://h.example/?url=https://pan.example/s/1Ab\r\n\xCC\xE1: ab#c";
+  Text cookies = "a=1\r\nX-Evil: 1\x1b";
+  Text headers;
+  FakeHttpClient client;
+  (void)FetchPage(client, url, 0, {}, &cookies, nullptr, &headers);
+
+  const TextArray expected = {
+      "Accept: */*",
+      "Referer: http://h.example/?url=https://pan.example/s/1Ab%0D%0A%CC%E1:%20ab%23c",
+      "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded",
+      "Cookie: a=1  X-Evil: 1 "};
+  EXPECT_EQ(SplitText(client.sentHeaders, "\r\n"), expected);
+  EXPECT_EQ(headers, client.sentHeaders);
+}
+
 TEST(FetchPageTest, SendsBodiesForEveryMethodButZero) {
   FakeHttpClient post;
   Bytes postBytes;

@@ -99,6 +99,18 @@ TEST_F(FetchOverCurlTest, CallersOwnAgentAndAcceptAreSentOnce) {
                              "Content-Type: application/x-www-form-urlencoded\r\n\r\n");
 }
 
+TEST_F(FetchOverCurlTest, NoLineOfTheCallersAddsALineOrAControlByte) {
+  server.Script({{}});
+  const std::string url = server.Url("/h");
+  Text headers = "User-Agent: UA\x07x\r\nX-A: 1\nInjected: 1\r\nX-B: b\x1b[31m\rc";
+  (void)FetchPage(client, url, 0, {}, nullptr, nullptr, &headers);
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], "GET /h HTTP/1.1\r\nHost: " + Host(server) +
+                             "\r\nUser-Agent: UA x\r\nX-A: 1 Injected: 1\r\nX-B: b [31m c\r\n" +
+                             DefaultLines(url) + "\r\n");
+}
+
 TEST_F(FetchOverCurlTest, PathBytesThatCannotStandInARequestLineAreEncoded) {
   server.Script({{}});
   (void)FetchPage(client, server.Url("/a b/\xC4\xE3?u=x#frag"));

@@ -8,6 +8,7 @@
 #include "net/curl_http_client.h"
 #include "support/recording_window.h"
 #include "support/stand_in_resolver.h"
+#include "support/test_http_server.h"
 #include "text/code_page.h"
 
 namespace quorvane {
@@ -15,6 +16,7 @@ namespace {
 
 using quorvane::testing::RecordingWindow;
 using quorvane::testing::StandInResolver;
+using quorvane::testing::TestHttpServer;
 
 const std::string kShare = "https://pan.baidu.com/s/";
 const std::string kDownloadBase = "http://127.0.0.1:1/files/";
@@ -180,6 +182,61 @@ TEST_F(ResolveCommandTest, TheNameBoxGetsANameThatStaysInTheFolder) {
     EXPECT_EQ(window_.appended[Control::编辑框_解析].front(),
               Cp936FromUtf8("\r\n文件名称：") + c.decoded + "\r\n");
     EXPECT_EQ(window_.texts[Control::编辑框_名称], c.nameBox);
+  }
+}
+
+// The resolving service played by the scriptable server, whose record of each request's
+// bytes shows exactly what went out.
+class ResolveRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server_.started()); }
+
+  void Resolve(const Text& link) {
+    window_.texts[Control::编辑框_地址] = link;
+    ResolveCommand(client_, window_, resolved_, server_.Url("/baidu/?url="));
+  }
+
+  TestHttpServer server_;
+  CurlHttpClient client_;
+  RecordingWindow window_;
+  ResolvedFile resolved_;
+};
+
+// What a user copies from a share message: the link, and the access code on the next line.
+TEST_F(ResolveRequestTest, AShareMessageOfTwoLinesAddsNoLineToTheRequest) {
+  struct Case {
+    const char* what;
+    Text clipboard;
+    std::string sent;  // the link as the request line and the Referer carry it
+  };
+  const Text code = Cp936FromUtf8("提取码: abcd");
+  const std::string encodedCode = "%CC%E1%C8%A1%C2%EB:%20abcd";
+  const Case cases[] = {
+      {"CR LF", kShare + "1abc\r\n" + code, kShare + "1abc%0D%0A" + encodedCode},
+      {"LF, and one at the end", kShare + "1abc\n" + code + "\n",
+       kShare + "1abc%0A" + encodedCode + "%0A"},
+      {"CR", kShare + "1abc\r" + code, kShare + "1abc%0D" + encodedCode},
+  };
+  server_.Script({{.repeat = true, .body = "{}"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Resolve(c.clipboard);
+  }
+
+  const std::vector<std::string> requests = server_.Requests();
+  ASSERT_EQ(requests.size(), std::size(cases));
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const std::string target = "/baidu/?url=" + cases[i].sent;
+    EXPECT_EQ(requests[i], "GET " + target + " HTTP/1.1\r\n" +
+                               "Host: 127.0.0.1:" + std::to_string(server_.port()) + "\r\n" +
+                               "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+                               "Accept: */*\r\n"
+                               "Referer: " +
+                               server_.Url(target) + "\r\n" +
+                               "Accept-Language: zh-cn\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\n"
+                               "\r\n");
   }
 }
 
