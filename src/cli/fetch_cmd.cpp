@@ -1,5 +1,6 @@
 #include "cli/fetch_cmd.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "cli/exit_codes.h"
@@ -13,6 +14,10 @@ namespace quorvane {
 
 namespace {
 
+// The body is held in memory before it is written; a file larger than this is what `download`
+// is for.
+constexpr std::int64_t kMaxBodyBytes = std::int64_t{256} << 20;
+
 // Each option is one line, whatever it holds.
 Text JoinHeaderLines(const std::vector<std::string>& lines) {
   Text joined;
@@ -23,6 +28,15 @@ Text JoinHeaderLines(const std::vector<std::string>& lines) {
     joined += SafeHeaderLine(Cp936FromUtf8(line));
   }
   return joined;
+}
+
+// The status line of a header block, or nothing when the block holds none.
+std::string StatusLine(const Text& responseHeaders) {
+  const int lineEnd = FindText(responseHeaders, "\r\n");
+  if (TextLeft(responseHeaders, 5) != "HTTP/" || lineEnd == -1) {
+    return {};
+  }
+  return Utf8FromCp936(TextLeft(responseHeaders, lineEnd - 1));
 }
 
 }  // namespace
@@ -36,10 +50,10 @@ int RunFetch(const FetchOptions& options) {
   Text headers = JoinHeaderLines(options.headers);
   Text responseHeaders;
 
-  const Bytes body =
-      FetchPage(client, Cp936FromUtf8(options.url), method, postText,
-                options.cookies ? &cookies : nullptr, &newCookies, &headers, &responseHeaders,
-                options.noRedirect, nullptr, Cp936FromUtf8(options.proxy));
+  const Bytes body = FetchPage(client, Cp936FromUtf8(options.url), method, postText,
+                               options.cookies ? &cookies : nullptr, &newCookies, &headers,
+                               &responseHeaders, options.noRedirect, nullptr,
+                               Cp936FromUtf8(options.proxy), {.maxBodyBytes = kMaxBodyBytes});
 
   if (options.include) {
     std::fwrite(responseHeaders.data(), 1, responseHeaders.size(), stdout);
@@ -49,7 +63,19 @@ int RunFetch(const FetchOptions& options) {
   if (options.cookies) {
     PrintLine(stderr, cookies);
   }
-  return body.empty() ? kExitFailure : kExitSuccess;
+  // A body cut short is written as far as it came, and is still a failure.
+  const std::string failure = client.FailureReason();
+  if (!failure.empty()) {
+    PrintError("cannot fetch " + options.url + ": " + failure);
+    return kExitFailure;
+  }
+  if (body.empty()) {
+    const std::string status = StatusLine(responseHeaders);
+    PrintError("the reply from " + options.url + " has no body" +
+               (status.empty() ? "" : " (" + status + ")"));
+    return kExitFailure;
+  }
+  return kExitSuccess;
 }
 
 }  // namespace quorvane

@@ -8,7 +8,6 @@ namespace quorvane {
 
 namespace {
 
-constexpr int kBodyReadBlock = 1024;
 constexpr int kResponseHeaderBuffer = 5000;
 
 Text UserAgent(const Text& headers) {
@@ -53,7 +52,7 @@ Text GatherCookies(const Text& responseHeaders) {
 
 Bytes FetchPage(HttpClient& client, const Text& url, int method, const Text& postText,
                 Text* cookies, Text* newCookies, Text* headers, Text* responseHeaders,
-                bool noRedirect, Bytes* postBytes, const Text& proxy) {
+                bool noRedirect, Bytes* postBytes, const Text& proxy, const ReplyBounds& bounds) {
   // Parameters left out are worked on as temporaries, so every step runs the same way.
   Text headersTemporary;
   Text newCookiesTemporary;
@@ -75,8 +74,10 @@ Bytes FetchPage(HttpClient& client, const Text& url, int method, const Text& pos
     client.Close();
     return {};
   }
-  const RequestFlags flags{
-      .secure = secure, .noCookies = cookies != nullptr, .noRedirect = noRedirect};
+  const RequestFlags flags{.secure = secure,
+                           .noCookies = cookies != nullptr,
+                           .noRedirect = noRedirect,
+                           .bounds = bounds};
   if (!client.OpenRequest(verb, UrlPath(url), flags)) {
     client.CloseConnection();
     client.Close();
@@ -91,11 +92,7 @@ Bytes FetchPage(HttpClient& client, const Text& url, int method, const Text& pos
     client.Send(requestHeaders, postBody);
   }
 
-  Bytes page;
-  for (Bytes block = client.ReadBody(kBodyReadBlock); !block.empty();
-       block = client.ReadBody(kBodyReadBlock)) {
-    page.insert(page.end(), block.begin(), block.end());
-  }
+  Bytes page = client.TakeBody();
 
   replyHeaders = BlankText(kResponseHeaderBuffer);
   client.QueryRawHeaders(replyHeaders, kResponseHeaderBuffer);

@@ -125,12 +125,59 @@ TEST(FetchCommand, OptionsWithLineBreaksAddNoLineToTheRequest) {
                              "\r\nCookie: a=1  Injected: 3\r\n\r\n");
 }
 
-TEST(FetchCommand, NothingReadIsAFailure) {
-  const CliResult result =
-      RunCli({"fetch", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/"});
+struct FailureCase {
+  const char* what;
+  std::vector<TestHttpServer::Reply> replies;  // none: `url` is used as it is
+  std::string url;
+  std::string out;
+  std::string err;  // "URL" stands for the address fetched
+};
 
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "");
+TEST(FetchCommand, AFailureSaysWhyAndExitsOne) {
+  const std::string closedPort = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
+  const FailureCase cases[] = {
+      {"nothing listens",
+       {},
+       closedPort,
+       "",
+       "cannot fetch URL: Failed to connect to 127.0.0.1 port"},
+      {"no such host",
+       {},
+       "http://no-such-host.invalid/",
+       "",
+       "cannot fetch URL: Could not resolve host: no-such-host.invalid\n"},
+      {"no host name",
+       {},
+       "http://bad host/",
+       "",
+       "cannot fetch URL: the address names no usable host and port\n"},
+      {"a reply without a body",
+       {{.status = 204, .reason = "No Content"}},
+       "",
+       "",
+       "the reply from URL has no body (HTTP/1.1 204 No Content)\n"},
+      {"a body cut short",
+       {{.body = "0123456789", .dropAfterBytes = 42}},
+       "",
+       "012",
+       "cannot fetch URL: transfer closed with 7 bytes remaining to read\n"},
+  };
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.Script(c.replies);
+    const std::string url = c.replies.empty() ? c.url : server.Url("/");
+
+    const CliResult result = RunCli({"fetch", url});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, c.out);
+    std::string err = "quorvane-cli: " + c.err;
+    err.replace(err.find("URL"), 3, url);
+    EXPECT_TRUE(StartsWith(result.err, err)) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+  }
 }
 
 }  // namespace

@@ -73,6 +73,43 @@ TEST(ResolveCommandWithoutService, ExitsOneWithTheReason) {
       << result.err;
 }
 
+struct HostileCase {
+  const char* name;
+  TestHttpServer::Reply reply;
+  int exitCode;
+  std::string out;
+  std::string reason;  // ends stderr's one line
+};
+
+class HostileResolve : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileResolve, PrintsOneLinePerField) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  server.Script({GetParam().reply});
+  const std::string base = server.Url("/baidu/?url=");
+
+  const CliResult result = RunCli({"resolve", "--resolver", base, kShare + "1abc"});
+
+  EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
+  EXPECT_EQ(result.out, GetParam().out);
+  EXPECT_EQ(result.err, GetParam().reason.empty() ? ""
+                                                  : "quorvane-cli: no reply from the resolving "
+                                                    "service at " +
+                                                        base + ": " + GetParam().reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, HostileResolve,
+                         ::testing::Values(HostileCase{
+                             "TwoMebibytes",
+                             {.body = R"({"name": "a.bin", "size": "1", "download": "http://h/a", )"
+                                      R"("md5": "0123456789abcdef0123456789abcdef", "z": ""})",
+                              .padTo = 2 << 20},
+                             1,
+                             "文件名称：\n文件尺寸：\n文件 MD5：\n文件地址：\n",
+                             "the reply's body is larger than 1048576 bytes"}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 // The link as a user pastes a share message: the access code on a line of its own.
 TEST(ResolveCommandLink, OfTwoLinesAddsNoLineToTheRequest) {
   TestHttpServer server;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/curl_http_client.h"
+#include "resolve/fetch_text.h"
 #include "support/recording_window.h"
 #include "support/stand_in_resolver.h"
 #include "support/test_http_server.h"
@@ -238,6 +239,34 @@ TEST_F(ResolveRequestTest, AShareMessageOfTwoLinesAddsNoLineToTheRequest) {
                                "Content-Type: application/x-www-form-urlencoded\r\n"
                                "\r\n");
   }
+}
+
+// A reply larger than 1 MiB is no reply, even when its fields stand at its start.
+TEST_F(ResolveRequestTest, AReplyLargerThanOneMebibyteLeavesEveryFieldEmpty) {
+  const std::string reply =
+      R"({"name": "a.bin", "size": "1", "download": "http://127.0.0.1:1/a.bin", )"
+      R"("md5": "0123456789abcdef0123456789abcdef", "pad": ""})";
+  for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
+    SCOPED_TRACE(size);
+    server_.Script({{.body = reply, .padTo = size}});
+    window_ = RecordingWindow();
+    Resolve(kShare + "1abc");
+    const bool whole = size <= (std::size_t{1} << 20);
+    EXPECT_EQ(resolved_.downloadAddress, whole ? "http://127.0.0.1:1/a.bin" : "");
+    EXPECT_EQ(resolved_.fileName, whole ? "a.bin" : "");
+    EXPECT_EQ(resolved_.responseText.size(), whole ? size : 0u);
+    EXPECT_EQ(window_.texts[Control::编辑框_名称], whole ? "a.bin" : "");
+  }
+}
+
+// The resolve allows a minute in all; the test allows a second and a half.
+TEST_F(ResolveRequestTest, AReplyThatTricklesEndsAtTheTimeBound) {
+  server_.Script(
+      {{.body = R"({"name": "a.bin", "size": "1", )", .chunkSize = 1, .chunkDelayMs = 1000}});
+  EXPECT_EQ(FetchText(client_, server_.Url("/baidu/?url=x"),
+                      {.maxBodyBytes = kResolveReplyBounds.maxBodyBytes, .timeLimitMs = 1500}),
+            "");
+  EXPECT_EQ(client_.FailureReason(), "the reply was not complete within 1500 ms");
 }
 
 }  // namespace
