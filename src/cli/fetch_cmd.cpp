@@ -56,7 +56,7 @@ int RunFetch(const FetchOptions& options) {
                                Cp936FromUtf8(options.proxy), {.maxBodyBytes = kMaxBodyBytes});
 
   if (options.include) {
-    std::fwrite(responseHeaders.data(), 1, responseHeaders.size(), stdout);
+    WriteHeaderBlock(stdout, responseHeaders);
   }
   WriteBytes(stdout, body);
   std::fflush(stdout);

@@ -125,6 +125,29 @@ TEST(FetchCommand, OptionsWithLineBreaksAddNoLineToTheRequest) {
                              "\r\nCookie: a=1  Injected: 3\r\n\r\n");
 }
 
+// The headers and cookies are texts from the server and are shown harmless; the body is the
+// data asked for and comes as it is.
+TEST(FetchCommand, ServerTextsReachTheTerminalHarmlessTheBodyRaw) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  const std::string body = "raw\x1b[0m\n";
+  server.Script(
+      {{.reason = "OK\x1b[2J",
+        .headers = {{"X-Evil", "a\x1b]0;title\007b\rc"}, {"Set-Cookie", "c=\x1b[31m; path=/"}},
+        .body = body}});
+
+  const CliResult result = RunCli({"fetch", "--include", "--cookies", "a=1", server.Url("/")});
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "HTTP/1.1 200 OK\\x1b[2J\r\n"
+            "X-Evil: a\\x1b]0;title\\x07b\\x0dc\r\n"
+            "Set-Cookie: c=\\x1b[31m; path=/\r\n"
+            "Content-Length: 8\r\n" +
+                body);
+  EXPECT_EQ(result.err, "c=\\x1b[31m; a=1\n");
+}
+
 struct FailureCase {
   const char* what;
   std::vector<TestHttpServer::Reply> replies;  // none: `url` is used as it is
@@ -152,10 +175,10 @@ TEST(FetchCommand, AFailureSaysWhyAndExitsOne) {
        "",
        "cannot fetch URL: the address names no usable host and port\n"},
       {"a reply without a body",
-       {{.status = 204, .reason = "No Content"}},
+       {{.status = 204, .reason = "No Content\x1b[0m"}},
        "",
        "",
-       "the reply from URL has no body (HTTP/1.1 204 No Content)\n"},
+       "the reply from URL has no body (HTTP/1.1 204 No Content\\x1b[0m)\n"},
       {"a body cut short",
        {{.body = "0123456789", .dropAfterBytes = 42}},
        "",

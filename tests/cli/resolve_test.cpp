@@ -83,7 +83,7 @@ struct HostileCase {
 
 class HostileResolve : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(HostileResolve, PrintsOneLinePerField) {
+TEST_P(HostileResolve, PrintsOneHarmlessLinePerField) {
   TestHttpServer server;
   ASSERT_TRUE(server.started());
   server.Script({GetParam().reply});
@@ -99,16 +99,30 @@ TEST_P(HostileResolve, PrintsOneLinePerField) {
                                                         base + ": " + GetParam().reason + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, HostileResolve,
-                         ::testing::Values(HostileCase{
-                             "TwoMebibytes",
-                             {.body = R"({"name": "a.bin", "size": "1", "download": "http://h/a", )"
-                                      R"("md5": "0123456789abcdef0123456789abcdef", "z": ""})",
-                              .padTo = 2 << 20},
-                             1,
-                             "文件名称：\n文件尺寸：\n文件 MD5：\n文件地址：\n",
-                             "the reply's body is larger than 1048576 bytes"}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HostileResolve,
+    ::testing::Values(
+        // The name's escapes are decoded; the other fields come as they stand.
+        HostileCase{"ControlCharacters",
+                    {.body = R"({"name": "a\u001b[31mb\n\u6587\u4ef6\u5730\u5740\uff1aforged", )"
+                             "\"size\": \"12\r34\", "
+                             "\"download\": \"http://h/x\x1b]0;title\x07y\", "
+                             "\"md5\": \"ab\177cd\x1b[2K\", \"z\": \"\"}"},
+                    0,
+                    R"(文件名称：a\x1b[31mb\x0a文件地址：forged
+文件尺寸：12\x0d34
+文件 MD5：ab\x7fcd\x1b[2K
+文件地址：http://h/x\x1b]0;title\x07y
+)",
+                    ""},
+        HostileCase{"TwoMebibytes",
+                    {.body = R"({"name": "a.bin", "size": "1", "download": "http://h/a", )"
+                             R"("md5": "0123456789abcdef0123456789abcdef", "z": ""})",
+                     .padTo = 2 << 20},
+                    1,
+                    "文件名称：\n文件尺寸：\n文件 MD5：\n文件地址：\n",
+                    "the reply's body is larger than 1048576 bytes"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // The link as a user pastes a share message: the access code on a line of its own.
 TEST(ResolveCommandLink, OfTwoLinesAddsNoLineToTheRequest) {
