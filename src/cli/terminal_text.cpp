@@ -103,7 +103,10 @@ void WriteHeaderBlock(std::FILE* stream, const Text& block) {
 }
 
 void WriteBytes(std::FILE* stream, const Bytes& bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  // An empty vector may have no storage at all, and fwrite must not be given a null pointer.
+  if (!bytes.empty()) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  }
 }
 
 }  // namespace quorvane
