@@ -1,10 +1,12 @@
 #include "cli/fetch_cmd.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "cli/exit_codes.h"
 #include "cli/terminal_text.h"
 #include "fetch/fetch_page.h"
+#include "fetch/safe_request_text.h"
 #include "net/curl_http_client.h"
 #include "text/code_page.h"
 
@@ -12,15 +14,29 @@ namespace quorvane {
 
 namespace {
 
+// The body is held in memory before it is written; a file larger than this is what `download`
+// is for.
+constexpr std::int64_t kMaxBodyBytes = std::int64_t{256} << 20;
+
+// Each option is one line, whatever it holds.
 Text JoinHeaderLines(const std::vector<std::string>& lines) {
   Text joined;
   for (const std::string& line : lines) {
     if (!joined.empty()) {
       joined += "\r\n";
     }
-    joined += Cp936FromUtf8(line);
+    joined += SafeHeaderLine(Cp936FromUtf8(line));
   }
   return joined;
+}
+
+// The status line of a header block, or nothing when the block holds none.
+std::string StatusLine(const Text& responseHeaders) {
+  const int lineEnd = FindText(responseHeaders, "\r\n");
+  if (TextLeft(responseHeaders, 5) != "HTTP/" || lineEnd == -1) {
+    return {};
+  }
+  return Utf8FromCp936(TextLeft(responseHeaders, lineEnd - 1));
 }
 
 }  // namespace
@@ -34,20 +50,32 @@ int RunFetch(const FetchOptions& options) {
   Text headers = JoinHeaderLines(options.headers);
   Text responseHeaders;
 
-  const Bytes body =
-      FetchPage(client, Cp936FromUtf8(options.url), method, postText,
-                options.cookies ? &cookies : nullptr, &newCookies, &headers, &responseHeaders,
-                options.noRedirect, nullptr, Cp936FromUtf8(options.proxy));
+  const Bytes body = FetchPage(client, Cp936FromUtf8(options.url), method, postText,
+                               options.cookies ? &cookies : nullptr, &newCookies, &headers,
+                               &responseHeaders, options.noRedirect, nullptr,
+                               Cp936FromUtf8(options.proxy), {.maxBodyBytes = kMaxBodyBytes});
 
   if (options.include) {
-    std::fwrite(responseHeaders.data(), 1, responseHeaders.size(), stdout);
+    WriteHeaderBlock(stdout, responseHeaders);
   }
   WriteBytes(stdout, body);
   std::fflush(stdout);
   if (options.cookies) {
     PrintLine(stderr, cookies);
   }
-  return body.empty() ? kExitFailure : kExitSuccess;
+  // A body cut short is written as far as it came, and is still a failure.
+  const std::string failure = client.FailureReason();
+  if (!failure.empty()) {
+    PrintError("cannot fetch " + options.url + ": " + failure);
+    return kExitFailure;
+  }
+  if (body.empty()) {
+    const std::string status = StatusLine(responseHeaders);
+    PrintError("the reply from " + options.url + " has no body" +
+               (status.empty() ? "" : " (" + status + ")"));
+    return kExitFailure;
+  }
+  return kExitSuccess;
 }
 
 }  // namespace quorvane

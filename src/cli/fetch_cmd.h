@@ -17,7 +17,7 @@ struct FetchOptions {
 };
 
 // `quorvane-cli fetch`: one page fetch; the body to stdout as bytes, the merged cookies to
-// stderr. 0 when the body is not empty.
+// stderr. 0 when a whole, non-empty body arrived; otherwise 1, with the reason on stderr.
 [[nodiscard]] int RunFetch(const FetchOptions& options);
 
 }  // namespace quorvane

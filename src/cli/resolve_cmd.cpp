@@ -28,7 +28,9 @@ bool ResolveAndPrint(const ResolveOptions& options, ResolvedFile& resolved) {
   std::fflush(stdout);
 
   if (resolved.responseText.empty()) {
-    PrintError("no reply from the resolving service at " + options.resolverBase);
+    const std::string reason = client.FailureReason();
+    PrintError("no reply from the resolving service at " + options.resolverBase +
+               (reason.empty() ? "" : ": " + reason));
     return false;
   }
   if (resolved.downloadAddress.empty()) {

@@ -1,13 +1,13 @@
 #include "fetch/fetch_page.h"
 
 #include "fetch/cookie_merge.h"
+#include "fetch/safe_request_text.h"
 #include "fetch/url_parts.h"
 
 namespace quorvane {
 
 namespace {
 
-constexpr int kBodyReadBlock = 1024;
 constexpr int kResponseHeaderBuffer = 5000;
 
 Text UserAgent(const Text& headers) {
@@ -18,18 +18,22 @@ Text UserAgent(const Text& headers) {
   return agent.empty() ? HeaderValue(headers) : agent;
 }
 
+// The URL and the cookies may hold anything a user or a reply put there; each becomes one
+// line's value.
 void CompleteHeaders(Text& headers, const Text& url, const Text& cookies) {
   if (headers.empty()) {
     headers = "Accept: */*";
   } else if (FindText(headers, "Accept:") == -1) {
     headers += "\r\nAccept: */*";
   }
-  if (FindText(headers, "Referer:") == -1) headers += Concat("\r\nReferer: ", url);
+  if (FindText(headers, "Referer:") == -1) {
+    headers += Concat("\r\nReferer: ", SafeHeaderValue("Referer", url));
+  }
   if (FindText(headers, "Accept-Language:") == -1) headers += "\r\nAccept-Language: zh-cn";
   if (FindText(headers, "Content-Type:") == -1) {
     headers += "\r\nContent-Type: application/x-www-form-urlencoded";
   }
-  if (!cookies.empty()) headers += Concat("\r\nCookie: ", cookies);
+  if (!cookies.empty()) headers += Concat("\r\nCookie: ", SafeHeaderValue("Cookie", cookies));
 }
 
 // The first name=value pair of every Set-Cookie line, joined by "; ".
@@ -48,7 +52,7 @@ Text GatherCookies(const Text& responseHeaders) {
 
 Bytes FetchPage(HttpClient& client, const Text& url, int method, const Text& postText,
                 Text* cookies, Text* newCookies, Text* headers, Text* responseHeaders,
-                bool noRedirect, Bytes* postBytes, const Text& proxy) {
+                bool noRedirect, Bytes* postBytes, const Text& proxy, const ReplyBounds& bounds) {
   // Parameters left out are worked on as temporaries, so every step runs the same way.
   Text headersTemporary;
   Text newCookiesTemporary;
@@ -70,8 +74,10 @@ Bytes FetchPage(HttpClient& client, const Text& url, int method, const Text& pos
     client.Close();
     return {};
   }
-  const RequestFlags flags{
-      .secure = secure, .noCookies = cookies != nullptr, .noRedirect = noRedirect};
+  const RequestFlags flags{.secure = secure,
+                           .noCookies = cookies != nullptr,
+                           .noRedirect = noRedirect,
+                           .bounds = bounds};
   if (!client.OpenRequest(verb, UrlPath(url), flags)) {
     client.CloseConnection();
     client.Close();
@@ -86,11 +92,7 @@ Bytes FetchPage(HttpClient& client, const Text& url, int method, const Text& pos
     client.Send(requestHeaders, postBody);
   }
 
-  Bytes page;
-  for (Bytes block = client.ReadBody(kBodyReadBlock); !block.empty();
-       block = client.ReadBody(kBodyReadBlock)) {
-    page.insert(page.end(), block.begin(), block.end());
-  }
+  Bytes page = client.TakeBody();
 
   replyHeaders = BlankText(kResponseHeaderBuffer);
   client.QueryRawHeaders(replyHeaders, kResponseHeaderBuffer);

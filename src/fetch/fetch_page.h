@@ -13,12 +13,14 @@ namespace quorvane {
 // given at all, even empty, turns the client's own cookie handling off and comes back merged
 // with the reply's cookies; `newCookies` receives those as "name=value; name=value".
 // `responseHeaders` receives the raw header block, or 5000 blanks when it does not fit.
-// `proxy` is a proxy address; empty means a direct connection.
+// `proxy` is a proxy address; empty means a direct connection. `bounds` limit the reply (by
+// default not at all); a reply beyond them gives what a failed request gives.
 [[nodiscard]] Bytes FetchPage(HttpClient& client, const Text& url, int method = 0,
                               const Text& postText = {}, Text* cookies = nullptr,
                               Text* newCookies = nullptr, Text* headers = nullptr,
                               Text* responseHeaders = nullptr, bool noRedirect = false,
-                              Bytes* postBytes = nullptr, const Text& proxy = {});
+                              Bytes* postBytes = nullptr, const Text& proxy = {},
+                              const ReplyBounds& bounds = {});
 
 // The text after the first ":" of a header line, trimmed; empty when there is no ":".
 [[nodiscard]] Text HeaderValue(const Text& line);

@@ -1,8 +1,18 @@
 #pragma once
 
+#include <cstdint>
+
 #include "text/text.h"
 
 namespace quorvane {
+
+// Bounds on one reply; 0 sets none. A reply that breaks one counts as no reply at all: no body
+// and no header block.
+struct ReplyBounds {
+  std::int64_t maxBodyBytes = 0;
+  // From the start of Send to the end of the last body, redirects included.
+  std::int64_t timeLimitMs = 0;
+};
 
 // What a request asks of the client besides its verb and path. Whatever the options, a reply
 // always comes from the server (never from a cache), TLS is verified for a secure request,
@@ -11,10 +21,11 @@ struct RequestFlags {
   bool secure = false;      // https to the host and port given to Connect
   bool noCookies = false;   // the caller keeps its own cookies: no stored cookie is sent or kept
   bool noRedirect = false;  // the first reply is the final one, even a redirect
+  ReplyBounds bounds;
 };
 
 // One HTTP exchange at a time, in the order of its members: Open, Connect, OpenRequest, Send,
-// ReadBody until it gives nothing, QueryRawHeaders, then the three closes, newest first.
+// TakeBody, QueryRawHeaders, then the three closes, newest first.
 // Nothing is thrown; a step that cannot be taken says so by its result, and a failed send shows
 // only as a reply without body and headers. One instance may keep a cookie store for all the
 // requests made through it.
@@ -31,8 +42,8 @@ class HttpClient {
                                          const RequestFlags& flags) = 0;
   // `headers`: lines joined by "\r\n", none after the last; sent as they are.
   virtual void Send(const Text& headers, const Bytes& body) = 0;
-  // Up to `maxCount` further bytes of the reply body; none at its end.
-  [[nodiscard]] virtual Bytes ReadBody(int maxCount) = 0;
+  // The whole reply body, handed over rather than copied: a large reply is held once.
+  [[nodiscard]] virtual Bytes TakeBody() = 0;
   // Puts the final reply's status line and header lines, each ended by "\r\n", into `block`
   // when they and a terminating zero fit into `bufferSize` bytes; otherwise `block` stays.
   virtual void QueryRawHeaders(Text& block, int bufferSize) = 0;

@@ -6,9 +6,12 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "fetch/safe_request_text.h"
 
 namespace quorvane {
 
@@ -19,6 +22,9 @@ constexpr auto kWaitStep = std::chrono::milliseconds(50);
 // A reply that sends nothing for this long ends the request, so that a window never waits
 // for ever on a stalled server.
 constexpr long kStallSeconds = 60;
+// Room reserved up front for a body whose length is announced and no bound is set; beyond it
+// the body grows as it arrives.
+constexpr std::int64_t kMaxReservedBytes = 64 << 20;
 
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -74,29 +80,13 @@ bool IsHostName(const Text& host) {
   return true;
 }
 
-// Bytes that cannot stand in a request line are percent-encoded, and so is "#", so that what
-// follows it reaches the server instead of being cut off as a fragment.
-std::string RequestPath(const Text& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F || c == '#') {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
-    } else {
-      encoded += c;
-    }
-  }
-  return encoded;
-}
-
-// The request's header lines for libcurl. A line with a name and nothing after its colon is
-// written "Name;", which libcurl sends with an empty value instead of dropping the header.
+// The request's header lines for libcurl, each made safe for the wire. A line with a name and
+// nothing after its colon is written "Name;", which libcurl sends with an empty value instead of
+// dropping the header.
 std::vector<std::string> HeaderLines(const Text& headers) {
   std::vector<std::string> lines;
-  for (const Text& line : SplitText(headers, "\r\n")) {
+  for (const Text& given : SplitText(headers, "\r\n")) {
+    const Text line = SafeHeaderLine(given);
     const int colon = FindText(line, ":");
     if (colon > 1 && TrimSpaces(TextRight(line, TextLength(line) - colon)).empty()) {
       lines.push_back(Concat(TextLeft(line, colon - 1), ";"));
@@ -112,24 +102,45 @@ bool CarriesCredentials(const std::string& line) {
   return name == "cookie" || name == "authorization";
 }
 
-// An agent with a line break would smuggle further header lines into the request.
+// The agent may be taken from a whole header text (a last User-Agent line makes it so): only
+// its first line is the agent.
 Text SingleLine(const Text& agent) {
   int end = TextLength(agent) + 1;
   for (const char* lineBreak : {"\r", "\n"}) {
     const int at = FindText(agent, lineBreak);
     if (at != -1 && at < end) end = at;
   }
-  return TextLeft(agent, end - 1);
+  return SafeHeaderValue("User-Agent", TextLeft(agent, end - 1));
 }
 
 bool IsRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+struct BodySink {
+  Bytes body;
+  CURL* easy = nullptr;
+  std::int64_t maxBytes = 0;  // 0: no bound
+  bool tooLarge = false;
+};
+
 std::size_t KeepBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& body = *static_cast<Bytes*>(user);
-  body.insert(body.end(), data, data + size * count);
-  return size * count;
+  auto& sink = *static_cast<BodySink*>(user);
+  const std::size_t length = size * count;
+  if (sink.maxBytes > 0 && static_cast<std::int64_t>(sink.body.size() + length) > sink.maxBytes) {
+    sink.tooLarge = true;
+    return 0;  // fails the transfer
+  }
+  // Room for the whole announced body at once, so that a large body is not copied as it grows.
+  curl_off_t announced = -1;
+  if (sink.body.empty() &&
+      curl_easy_getinfo(sink.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+      announced > 0) {
+    const std::int64_t room = sink.maxBytes > 0 ? sink.maxBytes : kMaxReservedBytes;
+    sink.body.reserve(static_cast<std::size_t>(std::min<std::int64_t>(announced, room)));
+  }
+  sink.body.insert(sink.body.end(), data, data + length);
+  return length;
 }
 
 // Keeps the status line and header lines of the latest response only, each ended by CR LF.
@@ -163,23 +174,29 @@ struct CurlHttpClient::State {
   RequestFlags flags;
 
   std::string replyHeaders;
-  Bytes replyBody;
-  std::size_t readOffset = 0;
+  BodySink reply;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  std::string failure;
+  char errorText[CURL_ERROR_SIZE] = {};
 
   // The status and redirect target of the latest exchange.
   long status = 0;
   std::string location;
 
-  // One exchange; its reply lands in replyHeaders, replyBody, status and location.
+  // One exchange; its reply lands in replyHeaders, reply, status and location. A failure is
+  // described in `failure`.
   CURLcode Exchange(const std::string& exchangeUrl, const std::string& exchangeVerb,
                     const std::vector<std::string>& lines, const Bytes* body) {
     replyHeaders.clear();
-    replyBody.clear();
+    reply.body.clear();
+    reply.tooLarge = false;
     status = 0;
     location.clear();
+    errorText[0] = '\0';
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) return CURLE_FAILED_INIT;
     CURL* e = easy.get();
+    reply.easy = e;
 
     // The trailing entries stop libcurl from adding header lines of its own besides Host.
     std::unique_ptr<curl_slist, ListDeleter> list;
@@ -227,22 +244,28 @@ struct CurlHttpClient::State {
       curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
     }
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, KeepBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &replyBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, KeepHeaderLine);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &replyHeaders);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
 
     if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return CURLE_FAILED_INIT;
     auto lastCall = std::chrono::steady_clock::now();
     int running = 1;
+    bool outOfTime = false;
     while (curl_multi_perform(multi.get(), &running) == CURLM_OK && running != 0) {
       curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(kWaitStep.count()), nullptr);
       const auto now = std::chrono::steady_clock::now();
+      if (deadline && now >= *deadline) {
+        outOfTime = true;
+        break;
+      }
       if (whileWaiting && now - lastCall >= kWaitStep) {
         lastCall = now;
         whileWaiting();
       }
     }
-    CURLcode result = CURLE_RECV_ERROR;
+    CURLcode result = outOfTime ? CURLE_OPERATION_TIMEDOUT : CURLE_RECV_ERROR;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
       if (message->msg == CURLMSG_DONE && message->easy_handle == e) result = message->data.result;
@@ -253,17 +276,39 @@ struct CurlHttpClient::State {
       location = target;
     }
     curl_multi_remove_handle(multi.get(), e);
+    if (outOfTime) {
+      failure = Concat("the reply was not complete within ", NumberToText(flags.bounds.timeLimitMs),
+                       " ms");
+    } else if (reply.tooLarge) {
+      failure = Concat("the reply's body is larger than ", NumberToText(flags.bounds.maxBodyBytes),
+                       " bytes");
+    } else if (result != CURLE_OK && errorText[0] != '\0') {
+      failure = errorText;
+    }
+    // A reply beyond its bounds is no reply.
+    if (outOfTime || reply.tooLarge) {
+      replyHeaders.clear();
+      reply.body.clear();
+    }
     return result;
   }
 
   // Follows redirects as the request allows; the last exchange's reply stays.
   void Run(const std::vector<std::string>& firstLines, const Bytes& body) {
+    failure.clear();
+    reply.maxBytes = flags.bounds.maxBodyBytes;
+    deadline.reset();
+    if (flags.bounds.timeLimitMs > 0) {
+      deadline =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(flags.bounds.timeLimitMs);
+    }
     std::vector<std::string> lines = firstLines;
     std::string hopUrl = url;
     std::string hopVerb = verb;
     bool withBody = verb == "POST" || !body.empty();
     for (int redirects = 0;; ++redirects) {
       const CURLcode result = Exchange(hopUrl, hopVerb, lines, withBody ? &body : nullptr);
+      if (result != CURLE_OK && failure.empty()) failure = curl_easy_strerror(result);
       if (result != CURLE_OK || flags.noRedirect || redirects == kMaxRedirects) return;
       if (!IsRedirect(status) || location.empty()) return;
       const Origin from = OriginOf(hopUrl);
@@ -302,8 +347,12 @@ CurlHttpClient::~CurlHttpClient() {
 bool CurlHttpClient::Open(const Text& agent, const Text& proxy) {
   State& s = *state_;
   Close();
+  s.failure.clear();
   s.multi.reset(curl_multi_init());
-  if (!s.multi) return false;
+  if (!s.multi) {
+    s.failure = "libcurl cannot be set up";
+    return false;
+  }
   s.agent = SingleLine(agent);
   s.proxyForHttpOnly = ToLowerCase(TextLeft(proxy, 5)) == "http=";
   s.proxyAddress = s.proxyForHttpOnly ? TextRight(proxy, TextLength(proxy) - 5) : proxy;
@@ -312,7 +361,11 @@ bool CurlHttpClient::Open(const Text& agent, const Text& proxy) {
 
 bool CurlHttpClient::Connect(const Text& host, int port) {
   State& s = *state_;
-  if (!s.multi || !IsHostName(host) || port < 0 || port > 65535) return false;
+  if (!s.multi) return false;
+  if (!IsHostName(host) || port < 0 || port > 65535) {
+    s.failure = "the address names no usable host and port";
+    return false;
+  }
   s.connected = true;
   s.host = host;
   s.port = port;
@@ -325,8 +378,11 @@ bool CurlHttpClient::OpenRequest(const Text& verb, const Text& path, const Reque
   // Port 0 stands for the scheme's own port.
   const std::string url =
       Concat(flags.secure ? "https://" : "http://", s.host,
-             s.port == 0 ? Text{} : Concat(":", NumberToText(s.port)), RequestPath(path));
-  if (!OriginOf(url).valid) return false;
+             s.port == 0 ? Text{} : Concat(":", NumberToText(s.port)), EncodeRequestUrl(path));
+  if (!OriginOf(url).valid) {
+    s.failure = "the address cannot be used";
+    return false;
+  }
   s.requestOpen = true;
   s.url = url;
   s.verb = verb;
@@ -338,16 +394,10 @@ void CurlHttpClient::Send(const Text& headers, const Bytes& body) {
   State& s = *state_;
   if (!s.requestOpen) return;
   s.Run(HeaderLines(headers), body);
-  s.readOffset = 0;
 }
 
-Bytes CurlHttpClient::ReadBody(int maxCount) {
-  State& s = *state_;
-  const std::size_t count =
-      std::min(static_cast<std::size_t>(std::max(maxCount, 0)), s.replyBody.size() - s.readOffset);
-  const auto from = s.replyBody.begin() + static_cast<std::ptrdiff_t>(s.readOffset);
-  s.readOffset += count;
-  return Bytes(from, from + static_cast<std::ptrdiff_t>(count));
+Bytes CurlHttpClient::TakeBody() {
+  return std::exchange(state_->reply.body, Bytes());
 }
 
 void CurlHttpClient::QueryRawHeaders(Text& block, int bufferSize) {
@@ -363,8 +413,7 @@ void CurlHttpClient::CloseRequest() {
   s.requestOpen = false;
   s.url.clear();
   s.replyHeaders.clear();
-  s.replyBody.clear();
-  s.readOffset = 0;
+  s.reply.body = Bytes();
 }
 
 void CurlHttpClient::CloseConnection() {
@@ -375,6 +424,10 @@ void CurlHttpClient::CloseConnection() {
 void CurlHttpClient::Close() {
   CloseConnection();
   state_->multi.reset();
+}
+
+std::string CurlHttpClient::FailureReason() const {
+  return state_->failure;
 }
 
 }  // namespace quorvane

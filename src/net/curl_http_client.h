@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "fetch/http_client.h"
 #include "text/text.h"
@@ -25,11 +26,14 @@ class CurlHttpClient final : public HttpClient {
   [[nodiscard]] bool OpenRequest(const Text& verb, const Text& path,
                                  const RequestFlags& flags) override;
   void Send(const Text& headers, const Bytes& body) override;
-  [[nodiscard]] Bytes ReadBody(int maxCount) override;
+  [[nodiscard]] Bytes TakeBody() override;
   void QueryRawHeaders(Text& block, int bufferSize) override;
   void CloseRequest() override;
   void CloseConnection() override;
   void Close() override;
+
+  // Why the latest request got no complete reply, in a line of English; empty when it got one.
+  [[nodiscard]] std::string FailureReason() const;
 
  private:
   struct State;

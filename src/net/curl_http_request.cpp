@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "fetch/safe_request_text.h"
+
 namespace quorvane {
 
 namespace {
@@ -30,12 +32,6 @@ constexpr long kConnectTimeoutMs = 30000;
 
 bool EqualsIgnoringCase(const Text& a, const Text& b) {
   return a.size() == b.size() && ToLowerCase(a) == ToLowerCase(b);
-}
-
-// CR and LF never occur inside a two-byte character (second bytes are 0x40 or more), so a
-// byte test is safe here; either would let a value add lines to the request.
-bool IsSafeHeaderPart(const Text& part) {
-  return part.find_first_of("\r\n") == Text::npos;
 }
 
 bool IsHeaderName(const Text& name) {
@@ -302,10 +298,9 @@ void CurlHttpRequest::Open(const Text& method, const Text& url, bool /*asynchron
 
 void CurlHttpRequest::SetRequestHeader(const Text& name, const Text& value) {
   Transfer& t = *transfer_;
-  if (t.readyState != kOpened || t.running || !IsHeaderName(name) || !IsSafeHeaderPart(value)) {
-    return;
-  }
-  const Text& trimmed = t.requestHeaders.emplace_back(name, TrimWhitespace(value)).second;
+  if (t.readyState != kOpened || t.running || !IsHeaderName(name)) return;
+  const Text& trimmed =
+      t.requestHeaders.emplace_back(name, SafeHeaderValue(name, TrimWhitespace(value))).second;
   if (EqualsIgnoringCase(name, "Range")) t.bodyLimit = AskedLength(trimmed) + kBodySlack;
 }
 

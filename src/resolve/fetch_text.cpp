@@ -4,8 +4,9 @@
 
 namespace quorvane {
 
-Text FetchText(HttpClient& client, const Text& url) {
-  return BytesToText(FetchPage(client, url));
+Text FetchText(HttpClient& client, const Text& url, const ReplyBounds& bounds) {
+  return BytesToText(FetchPage(client, url, 0, {}, nullptr, nullptr, nullptr, nullptr, false,
+                               nullptr, {}, bounds));
 }
 
 }  // namespace quorvane

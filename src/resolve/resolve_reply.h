@@ -7,7 +7,8 @@ namespace quorvane {
 
 // Cuts name, size, download address and MD5 out of the resolving service's reply by their
 // fixed markers, each searched from the reply's beginning, and decodes the name's escapes.
-// The reply itself becomes `responseText`. A field whose markers are missing is empty.
-[[nodiscard]] ResolvedFile ReadResolveReply(const Text& reply);
+// The reply itself becomes `responseText` (moved there, not copied). A field whose markers are
+// missing is empty.
+[[nodiscard]] ResolvedFile ReadResolveReply(Text reply);
 
 }  // namespace quorvane

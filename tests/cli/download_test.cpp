@@ -282,5 +282,26 @@ TEST(DownloadCommandStalled, CtrlCGivesUpAReplyThatDoesNotCome) {
   std::filesystem::remove_all(folder);
 }
 
+// The reason phrase is the outcome the user is shown, and the server wrote it.
+TEST(DownloadCommandReason, ReachesTheTerminalAsOneHarmlessLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Busy\x1b[2J\x1b]0;title\x07", R"(Busy\x1b[2J\x1b]0;title\x07)"},
+      {"Bad\rforged", R"(Bad\x0dforged)"},
+  };
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  const std::string folder = MakeTempFolder("quorvane-cli-reason");
+  for (const auto& [reason, shown] : cases) {
+    SCOPED_TRACE(shown);
+    server.Script({{.status = 503, .reason = reason}});
+
+    const CliResult result = RunCli({"download", server.Url("/f"), folder + "/target.bin"});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, shown + "\n");
+  }
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace quorvane::testing

@@ -104,12 +104,103 @@ TEST(FetchCommand, GoesThroughTheProxy) {
       << requests[0];
 }
 
-TEST(FetchCommand, NothingReadIsAFailure) {
-  const CliResult result =
-      RunCli({"fetch", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/"});
+TEST(FetchCommand, OptionsWithLineBreaksAddNoLineToTheRequest) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  server.Script({{.body = "ok"}});
 
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "");
+  const CliResult result = RunCli({"fetch", "--header", "X-One: 1\r\nInjected: 1", "--header",
+                                   "Referer: http://r.example/a b\nInjected: 2", "--cookies",
+                                   "a=1\r\nInjected: 3", server.Url("/p")});
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], "GET /p HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                             "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"
+                             "\r\nX-One: 1  Injected: 1"
+                             "\r\nReferer: http://r.example/a%20b%0AInjected:%202"
+                             "\r\nAccept: */*\r\nAccept-Language: zh-cn"
+                             "\r\nContent-Type: application/x-www-form-urlencoded"
+                             "\r\nCookie: a=1  Injected: 3\r\n\r\n");
+}
+
+// The headers and cookies are texts from the server and are shown harmless; the body is the
+// data asked for and comes as it is.
+TEST(FetchCommand, ServerTextsReachTheTerminalHarmlessTheBodyRaw) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  const std::string body = "raw\x1b[0m\n";
+  server.Script(
+      {{.reason = "OK\x1b[2J",
+        .headers = {{"X-Evil", "a\x1b]0;title\007b\rc"}, {"Set-Cookie", "c=\x1b[31m; path=/"}},
+        .body = body}});
+
+  const CliResult result = RunCli({"fetch", "--include", "--cookies", "a=1", server.Url("/")});
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "HTTP/1.1 200 OK\\x1b[2J\r\n"
+            "X-Evil: a\\x1b]0;title\\x07b\\x0dc\r\n"
+            "Set-Cookie: c=\\x1b[31m; path=/\r\n"
+            "Content-Length: 8\r\n" +
+                body);
+  EXPECT_EQ(result.err, "c=\\x1b[31m; a=1\n");
+}
+
+struct FailureCase {
+  const char* what;
+  std::vector<TestHttpServer::Reply> replies;  // none: `url` is used as it is
+  std::string url;
+  std::string out;
+  std::string err;  // "URL" stands for the address fetched
+};
+
+TEST(FetchCommand, AFailureSaysWhyAndExitsOne) {
+  const std::string closedPort = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
+  const FailureCase cases[] = {
+      {"nothing listens",
+       {},
+       closedPort,
+       "",
+       "cannot fetch URL: Failed to connect to 127.0.0.1 port"},
+      {"no such host",
+       {},
+       "http://no-such-host.invalid/",
+       "",
+       "cannot fetch URL: Could not resolve host: no-such-host.invalid\n"},
+      {"no host name",
+       {},
+       "http://bad host/",
+       "",
+       "cannot fetch URL: the address names no usable host and port\n"},
+      {"a reply without a body",
+       {{.status = 204, .reason = "No Content\x1b[0m"}},
+       "",
+       "",
+       "the reply from URL has no body (HTTP/1.1 204 No Content\\x1b[0m)\n"},
+      {"a body cut short",
+       {{.body = "0123456789", .dropAfterBytes = 42}},
+       "",
+       "012",
+       "cannot fetch URL: transfer closed with 7 bytes remaining to read\n"},
+  };
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.Script(c.replies);
+    const std::string url = c.replies.empty() ? c.url : server.Url("/");
+
+    const CliResult result = RunCli({"fetch", url});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, c.out);
+    std::string err = "quorvane-cli: " + c.err;
+    err.replace(err.find("URL"), 3, url);
+    EXPECT_TRUE(StartsWith(result.err, err)) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "cli_process.h"
 #include "support/stand_in_resolver.h"
+#include "support/test_http_server.h"
 
 namespace quorvane::testing {
 namespace {
@@ -70,6 +71,78 @@ TEST(ResolveCommandWithoutService, ExitsOneWithTheReason) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("no reply from the resolving service at " + base), std::string::npos)
       << result.err;
+}
+
+struct HostileCase {
+  const char* name;
+  TestHttpServer::Reply reply;
+  int exitCode;
+  std::string out;
+  std::string reason;  // ends stderr's one line
+};
+
+class HostileResolve : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileResolve, PrintsOneHarmlessLinePerField) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  server.Script({GetParam().reply});
+  const std::string base = server.Url("/baidu/?url=");
+
+  const CliResult result = RunCli({"resolve", "--resolver", base, kShare + "1abc"});
+
+  EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
+  EXPECT_EQ(result.out, GetParam().out);
+  EXPECT_EQ(result.err, GetParam().reason.empty() ? ""
+                                                  : "quorvane-cli: no reply from the resolving "
+                                                    "service at " +
+                                                        base + ": " + GetParam().reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HostileResolve,
+    ::testing::Values(
+        // The name's escapes are decoded; the other fields come as they stand.
+        HostileCase{"ControlCharacters",
+                    {.body = R"({"name": "a\u001b[31mb\n\u6587\u4ef6\u5730\u5740\uff1aforged", )"
+                             "\"size\": \"12\r34\", "
+                             "\"download\": \"http://h/x\x1b]0;title\x07y\", "
+                             "\"md5\": \"ab\177cd\x1b[2K\", \"z\": \"\"}"},
+                    0,
+                    R"(文件名称：a\x1b[31mb\x0a文件地址：forged
+文件尺寸：12\x0d34
+文件 MD5：ab\x7fcd\x1b[2K
+文件地址：http://h/x\x1b]0;title\x07y
+)",
+                    ""},
+        HostileCase{"TwoMebibytes",
+                    {.body = R"({"name": "a.bin", "size": "1", "download": "http://h/a", )"
+                             R"("md5": "0123456789abcdef0123456789abcdef", "z": ""})",
+                     .padTo = 2 << 20},
+                    1,
+                    "文件名称：\n文件尺寸：\n文件 MD5：\n文件地址：\n",
+                    "the reply's body is larger than 1048576 bytes"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The link as a user pastes a share message: the access code on a line of its own.
+TEST(ResolveCommandLink, OfTwoLinesAddsNoLineToTheRequest) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  server.Script({{.body = "{}"}});
+
+  (void)RunCli(
+      {"resolve", "--resolver", server.Url("/baidu/?url="), kShare + "1abc\n提取码: abcd"});
+
+  const std::string target = "/baidu/?url=" + kShare + "1abc%0A%CC%E1%C8%A1%C2%EB:%20abcd";
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], "GET " + target +
+                             " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                             "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"
+                             "\r\nAccept: */*\r\nReferer: " +
+                             server.Url(target) +
+                             "\r\nAccept-Language: zh-cn"
+                             "\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,15 +38,9 @@ class FakeHttpClient : public HttpClient {
     sentHeaders = headerText;
     sentBody = bodyBytes;
   }
-  Bytes ReadBody(int maxCount) override {
-    calls.push_back("ReadBody");
-    largestRead = std::max(largestRead, maxCount);
-    const auto count =
-        std::min<std::size_t>(static_cast<std::size_t>(maxCount), replyBody.size() - readOffset);
-    Bytes block(replyBody.begin() + static_cast<std::ptrdiff_t>(readOffset),
-                replyBody.begin() + static_cast<std::ptrdiff_t>(readOffset + count));
-    readOffset += count;
-    return block;
+  Bytes TakeBody() override {
+    calls.push_back("TakeBody");
+    return replyBody;
   }
   void QueryRawHeaders(Text& block, int bufferSize) override {
     calls.push_back("QueryRawHeaders");
@@ -64,12 +57,8 @@ class FakeHttpClient : public HttpClient {
   std::vector<std::string> calls;
   Text agent, proxy, host, verb, path, sentHeaders;
   int port = 0;
-  int largestRead = 0;
   RequestFlags flags;
   Bytes sentBody;
-
- private:
-  std::size_t readOffset = 0;
 };
 
 const Text kDefaultAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
@@ -83,7 +72,6 @@ TEST(FetchPageTest, DefaultGetSendsTheDefaultHeadersAndReturnsTheWholeBody) {
   const Bytes page = FetchPage(client, url);
 
   EXPECT_EQ(page, client.replyBody);
-  EXPECT_EQ(client.largestRead, 1024);
   EXPECT_EQ(client.agent, kDefaultAgent);
   EXPECT_EQ(client.proxy, "");
   EXPECT_EQ(client.host, "resolver.example");
@@ -93,13 +81,15 @@ TEST(FetchPageTest, DefaultGetSendsTheDefaultHeadersAndReturnsTheWholeBody) {
   EXPECT_FALSE(client.flags.secure);
   EXPECT_FALSE(client.flags.noCookies);
   EXPECT_FALSE(client.flags.noRedirect);
+  EXPECT_EQ(client.flags.bounds.maxBodyBytes, 0);
+  EXPECT_EQ(client.flags.bounds.timeLimitMs, 0);
   EXPECT_EQ(client.sentHeaders, Concat("Accept: */*\r\nReferer: ", url,
                                        "\r\nAccept-Language: zh-cn"
                                        "\r\nContent-Type: application/x-www-form-urlencoded"));
   EXPECT_TRUE(client.sentBody.empty());
-  const std::vector<std::string> order = {
-      "Open",     "Connect",  "OpenRequest",     "Send",         "ReadBody",        "ReadBody",
-      "ReadBody", "ReadBody", "QueryRawHeaders", "CloseRequest", "CloseConnection", "Close"};
+  const std::vector<std::string> order = {"Open",         "Connect",         "OpenRequest",
+                                          "Send",         "TakeBody",        "QueryRawHeaders",
+                                          "CloseRequest", "CloseConnection", "Close"};
   EXPECT_EQ(client.calls, order);
 }
 
@@ -165,6 +155,24 @@ TEST(FetchPageTest, CompletesTheCallersHeadersAndPicksTheAgent) {
     EXPECT_EQ(headers, c.completed);
     EXPECT_EQ(client.sentHeaders, c.completed);
   }
+}
+
+// A link pasted with the rest of a share message, and cookies from a reply, must not become
+// header lines of their own.
+TEST(FetchPageTest, TheUrlAndTheCookiesStayOnTheirLines) {
+  const Text url = "http://h.example/?url=https://pan.example/s/1Ab\r\n\xCC\xE1: ab#c";
+  Text cookies = "a=1\r\nX-Evil: 1\x1b";
+  Text headers;
+  FakeHttpClient client;
+  (void)FetchPage(client, url, 0, {}, &cookies, nullptr, &headers);
+
+  const TextArray expected = {
+      "Accept: */*",
+      "Referer: http://h.example/?url=https://pan.example/s/1Ab%0D%0A%CC%E1:%20ab%23c",
+      "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded",
+      "Cookie: a=1  X-Evil: 1 "};
+  EXPECT_EQ(SplitText(client.sentHeaders, "\r\n"), expected);
+  EXPECT_EQ(headers, client.sentHeaders);
 }
 
 TEST(FetchPageTest, SendsBodiesForEveryMethodButZero) {

@@ -1,11 +1,13 @@
-// Feeds arbitrary bytes to the URL splitting and the cookie merging: neither may crash, a path
-// always starts with "/", and the merge hands back what it left in `cookies`.
+// Feeds arbitrary bytes to the URL splitting, the cookie merging and the header making-safe:
+// none may crash, a path always starts with "/", the merge hands back what it left in
+// `cookies`, and a header line made safe holds no control byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "fetch/cookie_merge.h"
+#include "fetch/safe_request_text.h"
 #include "fetch/url_parts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,6 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)UrlPort(first);
   const Text path = UrlPath(first);
   if (path.empty() || path[0] != '/') std::abort();
+
+  for (const Text& safe : {SafeHeaderLine(first), SafeHeaderValue("Referer", first)}) {
+    for (const char c : safe) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
+    }
+  }
 
   Text cookies = first;
   Text newCookies = second;

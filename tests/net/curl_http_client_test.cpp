@@ -99,6 +99,18 @@ TEST_F(FetchOverCurlTest, CallersOwnAgentAndAcceptAreSentOnce) {
                              "Content-Type: application/x-www-form-urlencoded\r\n\r\n");
 }
 
+TEST_F(FetchOverCurlTest, NoLineOfTheCallersAddsALineOrAControlByte) {
+  server.Script({{}});
+  const std::string url = server.Url("/h");
+  Text headers = "User-Agent: UA\x07x\r\nX-A: 1\nInjected: 1\r\nX-B: b\x1b[31m\rc";
+  (void)FetchPage(client, url, 0, {}, nullptr, nullptr, &headers);
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], "GET /h HTTP/1.1\r\nHost: " + Host(server) +
+                             "\r\nUser-Agent: UA x\r\nX-A: 1 Injected: 1\r\nX-B: b [31m c\r\n" +
+                             DefaultLines(url) + "\r\n");
+}
+
 TEST_F(FetchOverCurlTest, PathBytesThatCannotStandInARequestLineAreEncoded) {
   server.Script({{}});
   (void)FetchPage(client, server.Url("/a b/\xC4\xE3?u=x#frag"));
@@ -291,6 +303,47 @@ TEST_F(FetchOverCurlTest, ADroppedConnectionGivesWhatArrived) {
   EXPECT_EQ(responseHeaders, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n");
 }
 
+struct BoundsCase {
+  const char* what;
+  std::vector<TestHttpServer::Reply> replies;
+  ReplyBounds bounds;
+  std::size_t bodySize;
+  std::string reason;  // empty: the request succeeds
+};
+
+TEST_F(FetchOverCurlTest, AReplyBeyondItsBoundsIsNoReply) {
+  const BoundsCase cases[] = {
+      {"a body of the largest size arrives", {{.padTo = 1000}}, {.maxBodyBytes = 1000}, 1000, ""},
+      {"one byte more",
+       {{.padTo = 1001}},
+       {.maxBodyBytes = 1000},
+       0,
+       "the reply's body is larger than 1000 bytes"},
+      {"without bounds a large body arrives", {{.padTo = 2 << 20}}, {}, 2 << 20, ""},
+      {"a reply that trickles one byte a second",
+       {{.body = "0123456789", .chunkSize = 1, .chunkDelayMs = 1000}},
+       {.timeLimitMs = 1500},
+       0,
+       "the reply was not complete within 1500 ms"},
+      {"the time covers every redirect",
+       {{.path = "/", .status = 302, .headers = {{"Location", "/next"}}, .delayMs = 700},
+        {.path = "/next", .body = "late", .delayMs = 700}},
+       {.timeLimitMs = 1000},
+       0,
+       "the reply was not complete within 1000 ms"},
+  };
+  for (const BoundsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.Script(c.replies);
+    Text responseHeaders;
+    const Bytes page = FetchPage(client, server.Url("/"), 0, {}, nullptr, nullptr, nullptr,
+                                 &responseHeaders, false, nullptr, {}, c.bounds);
+    EXPECT_EQ(page.size(), c.bodySize);
+    EXPECT_EQ(client.FailureReason(), c.reason);
+    EXPECT_EQ(responseHeaders == BlankText(5000), !c.reason.empty());
+  }
+}
+
 TEST(FetchFailureTest, UnreachableServersGiveNothing) {
   CurlHttpClient client;
   const std::string closedPort =
@@ -308,6 +361,7 @@ TEST(FetchFailureTest, UnreachableServersGiveNothing) {
                            "Content-Type: application/x-www-form-urlencoded\r\nCookie: a = 1");
     EXPECT_EQ(responseHeaders, BlankText(5000));
     EXPECT_EQ(cookies, "a=1");
+    EXPECT_NE(client.FailureReason(), "");
   }
 }
 
@@ -348,6 +402,7 @@ TEST(FetchFailureTest, UnusableUrlsLeaveEveryParameter) {
         FetchPage(client, url, 0, {}, nullptr, nullptr, &headers, &responseHeaders).empty());
     EXPECT_EQ(headers, "X: 1");
     EXPECT_EQ(responseHeaders, "kept");
+    EXPECT_EQ(client.FailureReason(), "the address names no usable host and port");
   }
 }
 

@@ -64,7 +64,7 @@ TEST_F(CurlHttpRequestTest, SendsExactlyTheHeadersSetAndReadsTheReply) {
         .headers = {{"Content-Range", "bytes 0-4/10"}, {"X-Twice", "a"}, {"x-twice", "b"}},
         .body = std::string("ab\0cd", 5)}});
   CurlHttpRequest request;
-  // An empty value is still sent; a value that would add a line to the request is not.
+  // An empty value is still sent; a value with a line break stays on its line.
   SendRangeRequest(request, server.Url("/file.bin"), "", "bytes=0-4",
                    {{"X-Injected", "1\r\nEvil: 1"}});
 
@@ -89,7 +89,21 @@ TEST_F(CurlHttpRequestTest, SendsExactlyTheHeadersSetAndReadsTheReply) {
                 "Content-Type: application/octet-stream\r\n"
                 "Pragma: no-cache\r\n"
                 "Cache-Control: no-cache\r\n"
+                "X-Injected: 1  Evil: 1\r\n"
                 "\r\n");
+}
+
+TEST_F(CurlHttpRequestTest, AReferrerWithALineBreakIsSentEncoded) {
+  server.Script({{.status = 206, .headers = {{"Content-Range", "bytes 0-0/1"}}, .body = "x"}});
+  CurlHttpRequest request;
+  SendRangeRequest(request, server.Url("/f"), "http://h/s/1\r\n\xCC\xE1: ab\x1b", "bytes=0-0");
+  WaitUntilComplete(request);
+
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("\r\nReferer: http://h/s/1%0D%0A%CC%E1:%20ab%1B\r\nAccept: */*\r\n"),
+            std::string::npos)
+      << requests[0];
 }
 
 TEST_F(CurlHttpRequestTest, FollowsRedirectsAndReportsTheFinalReply) {

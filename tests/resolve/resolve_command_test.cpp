@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "net/curl_http_client.h"
+#include "resolve/fetch_text.h"
 #include "support/recording_window.h"
 #include "support/stand_in_resolver.h"
+#include "support/test_http_server.h"
 #include "text/code_page.h"
 
 namespace quorvane {
@@ -15,6 +17,7 @@ namespace {
 
 using quorvane::testing::RecordingWindow;
 using quorvane::testing::StandInResolver;
+using quorvane::testing::TestHttpServer;
 
 const std::string kShare = "https://pan.baidu.com/s/";
 const std::string kDownloadBase = "http://127.0.0.1:1/files/";
@@ -181,6 +184,89 @@ TEST_F(ResolveCommandTest, TheNameBoxGetsANameThatStaysInTheFolder) {
               Cp936FromUtf8("\r\n文件名称：") + c.decoded + "\r\n");
     EXPECT_EQ(window_.texts[Control::编辑框_名称], c.nameBox);
   }
+}
+
+// The resolving service played by the scriptable server, whose record of each request's
+// bytes shows exactly what went out.
+class ResolveRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server_.started()); }
+
+  void Resolve(const Text& link) {
+    window_.texts[Control::编辑框_地址] = link;
+    ResolveCommand(client_, window_, resolved_, server_.Url("/baidu/?url="));
+  }
+
+  TestHttpServer server_;
+  CurlHttpClient client_;
+  RecordingWindow window_;
+  ResolvedFile resolved_;
+};
+
+// What a user copies from a share message: the link, and the access code on the next line.
+TEST_F(ResolveRequestTest, AShareMessageOfTwoLinesAddsNoLineToTheRequest) {
+  struct Case {
+    const char* what;
+    Text clipboard;
+    std::string sent;  // the link as the request line and the Referer carry it
+  };
+  const Text code = Cp936FromUtf8("提取码: abcd");
+  const std::string encodedCode = "%CC%E1%C8%A1%C2%EB:%20abcd";
+  const Case cases[] = {
+      {"CR LF", kShare + "1abc\r\n" + code, kShare + "1abc%0D%0A" + encodedCode},
+      {"LF, and one at the end", kShare + "1abc\n" + code + "\n",
+       kShare + "1abc%0A" + encodedCode + "%0A"},
+      {"CR", kShare + "1abc\r" + code, kShare + "1abc%0D" + encodedCode},
+  };
+  server_.Script({{.repeat = true, .body = "{}"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Resolve(c.clipboard);
+  }
+
+  const std::vector<std::string> requests = server_.Requests();
+  ASSERT_EQ(requests.size(), std::size(cases));
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const std::string target = "/baidu/?url=" + cases[i].sent;
+    EXPECT_EQ(requests[i], "GET " + target + " HTTP/1.1\r\n" +
+                               "Host: 127.0.0.1:" + std::to_string(server_.port()) + "\r\n" +
+                               "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+                               "Accept: */*\r\n"
+                               "Referer: " +
+                               server_.Url(target) + "\r\n" +
+                               "Accept-Language: zh-cn\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\n"
+                               "\r\n");
+  }
+}
+
+// A reply larger than 1 MiB is no reply, even when its fields stand at its start.
+TEST_F(ResolveRequestTest, AReplyLargerThanOneMebibyteLeavesEveryFieldEmpty) {
+  const std::string reply =
+      R"({"name": "a.bin", "size": "1", "download": "http://127.0.0.1:1/a.bin", )"
+      R"("md5": "0123456789abcdef0123456789abcdef", "pad": ""})";
+  for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
+    SCOPED_TRACE(size);
+    server_.Script({{.body = reply, .padTo = size}});
+    window_ = RecordingWindow();
+    Resolve(kShare + "1abc");
+    const bool whole = size <= (std::size_t{1} << 20);
+    EXPECT_EQ(resolved_.downloadAddress, whole ? "http://127.0.0.1:1/a.bin" : "");
+    EXPECT_EQ(resolved_.fileName, whole ? "a.bin" : "");
+    EXPECT_EQ(resolved_.responseText.size(), whole ? size : 0u);
+    EXPECT_EQ(window_.texts[Control::编辑框_名称], whole ? "a.bin" : "");
+  }
+}
+
+// The resolve allows a minute in all; the test allows a second and a half.
+TEST_F(ResolveRequestTest, AReplyThatTricklesEndsAtTheTimeBound) {
+  server_.Script(
+      {{.body = R"({"name": "a.bin", "size": "1", )", .chunkSize = 1, .chunkDelayMs = 1000}});
+  EXPECT_EQ(FetchText(client_, server_.Url("/baidu/?url=x"),
+                      {.maxBodyBytes = kResolveReplyBounds.maxBodyBytes, .timeLimitMs = 1500}),
+            "");
+  EXPECT_EQ(client_.FailureReason(), "the reply was not complete within 1500 ms");
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ used once unless it has "repeat": true. A request that no reply fits gets a 404.
 Every string in a reply stands for bytes: each character U+0000..U+00FF is one byte (so
 "\u00b5" is the byte B5). Reply members, all optional:
   status (200), reason ("OK"), headers ([[name, value], ...] in order),
-  body (""), no_length (true: no Content-Length is added; otherwise one is added unless
+  body (""), pad_to (blanks added to the body up to this many bytes: a large reply without a
+  large script), no_length (true: no Content-Length is added; otherwise one is added unless
   the headers have one), raw (the exact bytes to send instead of all of the above),
   delay_ms (wait before sending), stall_after_bytes + stall_ms (send so many bytes, wait,
   send the rest), chunk_size + chunk_delay_ms (send in pieces with a wait after each),
@@ -198,6 +199,7 @@ def reply_bytes(reply, method):
     if "raw" in reply:
         return b(reply["raw"])
     body = b(reply.get("body", ""))
+    body += b" " * max(0, reply.get("pad_to", 0) - len(body))
     pairs = [(name, value) for name, value in reply.get("headers", [])]
     names = {name.lower() for name, _ in pairs}
     if not reply.get("no_length") and "content-length" not in names \

@@ -42,6 +42,7 @@ std::string ReplyJson(const TestHttpServer::Reply& r) {
   if (!r.method.empty()) json << ", \"method\": " << JsonString(r.method);
   if (!r.path.empty()) json << ", \"path\": " << JsonString(r.path);
   if (r.repeat) json << ", \"repeat\": true";
+  if (r.padTo > 0) json << ", \"pad_to\": " << r.padTo;
   if (r.noLength) json << ", \"no_length\": true";
   if (!r.raw.empty()) json << ", \"raw\": " << JsonString(r.raw);
   if (r.delayMs > 0) json << ", \"delay_ms\": " << r.delayMs;

@@ -13,6 +13,7 @@
 // server forwards absolute-form requests for 127.0.0.1 to that server, as an HTTP proxy does.
 // It ends by itself after `timeLimitSeconds` whatever happens to the test.
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@ class TestHttpServer {
     std::string reason = "OK";
     std::vector<std::pair<std::string, std::string>> headers{};
     std::string body{};
+    std::size_t padTo = 0;  // blanks are added to the body up to this many bytes
     bool noLength = false;  // no Content-Length is added
     std::string raw{};      // when not empty: the exact reply bytes, instead of the above
     int delayMs = 0;
