@@ -18,7 +18,7 @@ namespace quorvane {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = 1024 * 1024;
+constexpr std::size_t kBlockBytes = std::size_t{1024} * 1024;
 constexpr auto kWhileHashingPeriod = std::chrono::milliseconds(50);
 
 bool IsHexDigit(char c) {

@@ -4,48 +4,51 @@ namespace quorvane {
 
 namespace {
 
-Text HostByScheme(Text t, bool mainDomainOnly) {
-  if (TextRight(t, 1) != "/") t += "/";
-  if (TextLeft(t, 8) == "https://") {
-    t = TextBetween(t, "https://", "/");
+Text HostByScheme(Text url, bool mainDomainOnly) {
+  if (TextRight(url, 1) != "/") url += "/";
+  Text host;
+  if (TextLeft(url, 8) == "https://") {
+    host = TextBetween(url, "https://", "/");
   } else {
-    if (FindText(t, "http://") == -1) t = Concat("http://", t);
+    if (FindText(url, "http://") == -1) url = Concat("http://", url);
     // The first "http://" anywhere counts, even one inside a query.
-    t = TextBetween(t, "http://", "/");
+    host = TextBetween(url, "http://", "/");
   }
   if (mainDomainOnly) {
-    const TextArray labels = SplitText(t, ".");
+    const TextArray labels = SplitText(host, ".");
     const int count = ItemCount(labels);
-    if (count > 1) t = Concat(labels[count - 2], ".", labels[count - 1]);
+    if (count > 1) host = Concat(labels[count - 2], ".", labels[count - 1]);
   }
-  return t;
+  return host;
 }
 
-Text HostByLevels(Text t, bool mainDomainOnly, int levels) {
-  t = ReplaceText(t, "http://", {}, 1, std::nullopt, true);
-  t = ReplaceText(t, "https://", {}, 1, std::nullopt, true);
-  const int slash = FindText(t, "/");
-  if (slash != -1) t = TextLeft(t, slash - 1);
-  const int length = TextLength(t);
+Text HostByLevels(const Text& url, bool mainDomainOnly, int levels) {
+  Text host = ReplaceText(url, "http://", {}, 1, std::nullopt, true);
+  host = ReplaceText(host, "https://", {}, 1, std::nullopt, true);
+  const int slash = FindText(host, "/");
+  if (slash != -1) host = TextLeft(host, slash - 1);
+  const int length = TextLength(host);
   // Starting at `length` never counts a dot in the last character.
-  int h = length;
-  for (int i = 0; i < levels && h != -1; ++i) h = FindTextReverse(t, ".", h);
-  const int d = FindTextReverse(t, ".", h);
-  if (mainDomainOnly) return TextRight(t, length - d);
-  if (d == -1) return t;
-  const int d2 = FindTextReverse(t, ".", d);
-  return d2 == -1 ? t : TextRight(t, length - d2);
+  int searchEnd = length;
+  for (int i = 0; i < levels && searchEnd != -1; ++i) {
+    searchEnd = FindTextReverse(host, ".", searchEnd);
+  }
+  const int dot = FindTextReverse(host, ".", searchEnd);
+  if (mainDomainOnly) return TextRight(host, length - dot);
+  if (dot == -1) return host;
+  const int dotBefore = FindTextReverse(host, ".", dot);
+  return dotBefore == -1 ? host : TextRight(host, length - dotBefore);
 }
 
 }  // namespace
 
 Text UrlHost(const Text& url, bool mainDomainOnly, bool keepPort, std::optional<int> levels) {
   const Text lower = ToLowerCase(url);
-  const Text t =
+  Text host =
       levels ? HostByLevels(lower, mainDomainOnly, *levels) : HostByScheme(lower, mainDomainOnly);
-  if (keepPort) return t;
-  const int colon = FindText(t, ":");
-  return colon == -1 ? t : TextLeft(t, colon - 1);
+  if (keepPort) return host;
+  const int colon = FindText(host, ":");
+  return colon == -1 ? host : TextLeft(host, colon - 1);
 }
 
 int UrlPort(const Text& url) {
@@ -56,10 +59,10 @@ int UrlPort(const Text& url) {
 }
 
 Text UrlPath(const Text& url) {
-  const int a = FindText(url, UrlHost(url), 1, true);
-  const int b = FindText(url, "/", a, true);
-  if (b == -1) return "/";
-  return TextRight(url, TextLength(url) - b + 1);
+  const int hostAt = FindText(url, UrlHost(url), 1, true);
+  const int slashAt = FindText(url, "/", hostAt, true);
+  if (slashAt == -1) return "/";
+  return TextRight(url, TextLength(url) - slashAt + 1);
 }
 
 }  // namespace quorvane

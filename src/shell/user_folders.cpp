@@ -53,7 +53,7 @@ std::string DownloadFolderOfUserDirs(const std::string& home) {
     }
     std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
     if (value.rfind("$HOME", 0) == 0) {
-      value = home + value.substr(5);
+      value.replace(0, 5, home);
     }
     // A download folder equal to the home folder is how the tool says "none".
     if (!value.empty() && value[0] == '/' && WithSlash(value) != WithSlash(home)) {

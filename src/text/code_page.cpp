@@ -14,7 +14,8 @@ constexpr const char* kCodePage = "CP936";
 constexpr const char* kUtf8 = "UTF-8";
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
-const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+// iconv_open reports failure with this value, so the cast cannot be avoided.
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 
 // One descriptor per direction and thread, opened at first use: opening one costs several
 // times what converting a short text does, and a descriptor must not be shared between threads.
