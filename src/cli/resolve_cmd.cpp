@@ -7,24 +7,19 @@
 #include "net/curl_http_client.h"
 #include "resolve/fetch_text.h"
 #include "resolve/resolve_reply.h"
+#include "resolve/result_lines.h"
 #include "text/code_page.h"
 
 namespace quorvane {
 
 bool ResolveAndPrint(const ResolveOptions& options, ResolvedFile& resolved) {
-  static const Text kNameLabel = Cp936FromUtf8("文件名称：");
-  static const Text kSizeLabel = Cp936FromUtf8("文件尺寸：");
-  static const Text kMd5Label = Cp936FromUtf8("文件 MD5：");
-  static const Text kAddressLabel = Cp936FromUtf8("文件地址：");
-
   CurlHttpClient client;
   const Text url = Concat(Cp936FromUtf8(options.resolverBase), Cp936FromUtf8(options.link));
   resolved = ReadResolveReply(FetchText(client, url));
 
-  PrintLine(stdout, Concat(kNameLabel, resolved.fileName));
-  PrintLine(stdout, Concat(kSizeLabel, resolved.fileSize));
-  PrintLine(stdout, Concat(kMd5Label, resolved.fileMd5));
-  PrintLine(stdout, Concat(kAddressLabel, resolved.downloadAddress));
+  for (const Text& line : ResultLines(resolved)) {
+    PrintLine(stdout, line);
+  }
   std::fflush(stdout);
 
   if (resolved.responseText.empty()) {
