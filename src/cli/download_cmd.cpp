@@ -10,6 +10,7 @@
 #include "cli/progress_display.h"
 #include "cli/terminal_text.h"
 #include "download/md5_check.h"
+#include "download/outcome.h"
 #include "download/range_downloader.h"
 #include "download/steady_clock.h"
 #include "net/curl_http_request.h"
@@ -22,13 +23,15 @@ namespace {
 // How long Ctrl-C waits for the range on its way before the request is abandoned.
 constexpr std::chrono::milliseconds kInterruptGrace{2000};
 
+// A stop after a range has no text of its own; here only Ctrl-C stops a transfer.
+const Text& TerminalText(const Outcome& outcome) {
+  return outcome.code == OutcomeCode::kStopped ? OutcomeText(OutcomeCode::kAborted) : outcome.text;
+}
+
 }  // namespace
 
 int DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8, int chunkKb,
                    TargetLinks links, const Text& expectedMd5) {
-  static const Text kUserAborted = Cp936FromUtf8("用户中止了下载");
-  static const Text kNotInitialised = Cp936FromUtf8("没有初始化");
-
   // The downloader names files in code page 936; a path that does not survive the trip would
   // have the bytes land in a file of another name.
   const Text target = Cp936FromUtf8(fileUtf8);
@@ -47,7 +50,6 @@ int DownloadToFile(const Text& url, const Text& referrer, const std::string& fil
       },
       std::make_shared<SteadyClock>());
   ProgressDisplay display(stdout, fileUtf8);
-  Text outcome;
   const bool initialised = downloader.Initialise(
       [&](const Text&, std::int64_t totalLength, std::int32_t speedKbPerS,
           std::int32_t percentage) {
@@ -57,44 +59,25 @@ int DownloadToFile(const Text& url, const Text& referrer, const std::string& fil
         }
         display.Update(totalLength, speedKbPerS, percentage);
       },
-      [&](const Text&, std::int32_t, const Text& statusMessage, std::int32_t) {
-        outcome = statusMessage;
-      });
+      nullptr);
   if (!initialised) {
-    PrintLine(stdout, kNotInitialised);
-    return kExitFailure;
+    PrintLine(stdout, OutcomeText(OutcomeCode::kNotInitialised));
+    return ExitCodeFor(OutcomeCode::kNotInitialised);
   }
   downloader.SetTargetFile(target, links);
   downloader.SetSource(url, referrer);
   downloader.SetChunkSize(static_cast<std::uint8_t>(chunkKb));
-  const bool complete = downloader.Start();
+  static_cast<void>(downloader.Start());
   display.Finish();
 
-  if (complete) {
-    PrintLine(stdout, CompleteText());
-    if (!IsMd5Text(expectedMd5)) {
-      return kExitSuccess;
-    }
-    const Md5Check check = CheckFileMd5(target, expectedMd5, links, {});
-    PrintLine(stdout, check.line);
-    switch (check.verdict) {
-      case Md5Check::Verdict::kMatch:
-        return kExitSuccess;
-      case Md5Check::Verdict::kMismatch:
-        return kExitIntegrity;
-      case Md5Check::Verdict::kUnreadable:
-        break;
-    }
-    return kExitFailure;
+  const Outcome transfer = downloader.outcome();
+  PrintLine(stdout, TerminalText(transfer));
+  if (transfer.code != OutcomeCode::kComplete || !IsMd5Text(expectedMd5)) {
+    return ExitCodeFor(transfer.code);
   }
-  // A stop asked for after a range ends without an outcome text of the transfer's own; any
-  // other outcome (a server error at that moment, say) is the truer report.
-  if (InterruptRequested() && (outcome.empty() || outcome == kUserAborted)) {
-    PrintLine(stdout, kUserAborted);
-    return kExitInterrupted;
-  }
-  PrintLine(stdout, outcome);
-  return kExitFailure;
+  const Outcome check = CheckFileMd5(target, expectedMd5, links, {});
+  PrintLine(stdout, check.text);
+  return ExitCodeFor(check.code);
 }
 
 int RunDownload(const DownloadOptions& options) {

@@ -19,8 +19,8 @@ struct DownloadOptions {
 
 // Downloads `url` into `fileUtf8` range by range, continuing what the file already holds, and
 // prints the outcome text. When `expectedMd5` is 32 hexadecimal digits, a complete file is
-// then compared with it and the result printed on the next line. 0 when the file is complete
-// (and matches), 6 when it does not match, 130 after Ctrl-C, 1 otherwise.
+// then compared with it and the result printed on the next line. The exit code follows the
+// outcome of the transfer, or of the check when there was one: see ExitCodeFor.
 [[nodiscard]] int DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
                                  int chunkKb, TargetLinks links, const Text& expectedMd5);
 

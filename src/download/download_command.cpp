@@ -5,6 +5,7 @@
 #include <string>
 
 #include "download/md5_check.h"
+#include "download/outcome.h"
 #include "shell/control.h"
 #include "text/code_page.h"
 
@@ -27,13 +28,13 @@ void CreateFolderWhenMissing(const Text& folder) {
 // just resolved and the service stated its MD5.
 Text OutcomeWithMd5Check(const Text& outcome, const Text& url, const RangeDownloader& downloader,
                          const ResolvedFile& resolved, const std::function<void()>& whileHashing) {
-  if (outcome != CompleteText() || url != resolved.downloadAddress ||
+  if (downloader.outcome().code != OutcomeCode::kComplete || url != resolved.downloadAddress ||
       !IsMd5Text(resolved.fileMd5)) {
     return outcome;
   }
-  const Md5Check check = CheckFileMd5(downloader.targetPath(), resolved.fileMd5,
-                                      downloader.targetLinks(), whileHashing);
-  return Concat(outcome, "\r\n", check.line);
+  const Outcome check = CheckFileMd5(downloader.targetPath(), resolved.fileMd5,
+                                     downloader.targetLinks(), whileHashing);
+  return Concat(outcome, "\r\n", check.text);
 }
 
 }  // namespace

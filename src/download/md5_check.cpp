@@ -96,21 +96,20 @@ Text FileMd5(const Text& path, TargetLinks links, const std::function<void()>& w
   return Hex(digest, length);
 }
 
-Md5Check CheckFileMd5(const Text& path, const Text& expected, TargetLinks links,
-                      const std::function<void()>& whileHashing) {
-  static const Text kMatch = Cp936FromUtf8("文件 MD5 校验通过：");
-  static const Text kMismatch = Cp936FromUtf8("文件 MD5 校验失败！应为 ");
+Outcome CheckFileMd5(const Text& path, const Text& expected, TargetLinks links,
+                     const std::function<void()>& whileHashing) {
+  static const Text kExpected = Cp936FromUtf8("应为 ");
   static const Text kActual = Cp936FromUtf8("，实际为 ");
-  static const Text kUnreadable = Cp936FromUtf8("无法读取本地文件，未能校验 MD5！");
 
   const Text actual = FileMd5(path, links, whileHashing);
   if (actual.empty()) {
-    return {Md5Check::Verdict::kUnreadable, kUnreadable};
+    return MakeOutcome(OutcomeCode::kMd5Unreadable);
   }
   if (actual == ToLowerCase(expected)) {
-    return {Md5Check::Verdict::kMatch, Concat(kMatch, actual)};
+    return {OutcomeCode::kMd5Match, Concat(OutcomeText(OutcomeCode::kMd5Match), actual)};
   }
-  return {Md5Check::Verdict::kMismatch, Concat(kMismatch, expected, kActual, actual)};
+  return {OutcomeCode::kMd5Mismatch,
+          Concat(OutcomeText(OutcomeCode::kMd5Mismatch), kExpected, expected, kActual, actual)};
 }
 
 }  // namespace quorvane

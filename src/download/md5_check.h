@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "download/append_file.h"
+#include "download/outcome.h"
 #include "text/text.h"
 
 namespace quorvane {
@@ -16,16 +17,10 @@ namespace quorvane {
 [[nodiscard]] Text FileMd5(const Text& path, TargetLinks links,
                            const std::function<void()>& whileHashing);
 
-struct Md5Check {
-  enum class Verdict { kMatch, kMismatch, kUnreadable };
-  Verdict verdict = Verdict::kUnreadable;
-  // The result in one line of ours; a mismatch names both values.
-  Text line;
-};
-
-// Compares the finished file with `expected` (which IsMd5Text accepts), in either letter case.
-// The file itself is never changed.
-[[nodiscard]] Md5Check CheckFileMd5(const Text& path, const Text& expected, TargetLinks links,
-                                    const std::function<void()>& whileHashing);
+// Compares the finished file with `expected` (which IsMd5Text accepts), in either letter case:
+// kMd5Match, kMd5Mismatch or kMd5Unreadable, with the result in one line; a mismatch names
+// both values. The file itself is never changed.
+[[nodiscard]] Outcome CheckFileMd5(const Text& path, const Text& expected, TargetLinks links,
+                                   const std::function<void()>& whileHashing);
 
 }  // namespace quorvane

@@ -39,7 +39,7 @@ void RangeDownloader::Uninitialise() {
   finishedCallback_ = nullptr;
   targetPath_.clear();
   targetLinks_ = TargetLinks::kRefuse;
-  statusMessage_.clear();
+  outcome_ = {};
   referrer_.clear();
   url_.clear();
 }
@@ -102,7 +102,7 @@ void RangeDownloader::NotifyFinished() {
   const std::int32_t status = requestObject_ ? requestObject_->Status() : 0;
   // A copy, so that a routine that uninitialises the downloader does not destroy itself.
   const FinishedRoutine finished = finishedCallback_;
-  finished(url_, status, statusMessage_, Percentage());
+  finished(url_, status, outcome_.text, Percentage());
 }
 
 void RangeDownloader::Abort() {

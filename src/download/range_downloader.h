@@ -7,19 +7,16 @@
 #include "download/append_file.h"
 #include "download/clock.h"
 #include "download/http_request.h"
+#include "download/outcome.h"
 #include "text/text.h"
 
 namespace quorvane {
-
-// The outcome text of a transfer that ended with the local file as long as the total the
-// server stated.
-[[nodiscard]] const Text& CompleteText();
 
 // Called after each range with the local path, the remote file's size, the speed of the last
 // request and the share of the file present.
 using ProgressRoutine = std::function<void(const Text& targetPath, std::int64_t totalLength,
                                            std::int32_t speedKbPerS, std::int32_t percentage)>;
-// Called once when a Start ends, with the outcome text.
+// Called once when a Start ends, with the outcome's text; its code is outcome().
 using FinishedRoutine = std::function<void(const Text& url, std::int32_t status,
                                            const Text& statusMessage, std::int32_t percentage)>;
 
@@ -57,7 +54,9 @@ class RangeDownloader {
   [[nodiscard]] const Text& url() const { return url_; }
   [[nodiscard]] const Text& referrer() const { return referrer_; }
   [[nodiscard]] std::int32_t timeoutMs() const { return timeoutMs_; }
-  [[nodiscard]] const Text& statusMessage() const { return statusMessage_; }
+  // The last Start's outcome; its text is the status message.
+  [[nodiscard]] const Outcome& outcome() const { return outcome_; }
+  [[nodiscard]] const Text& statusMessage() const { return outcome_.text; }
   [[nodiscard]] const Text& targetPath() const { return targetPath_; }
   [[nodiscard]] TargetLinks targetLinks() const { return targetLinks_; }
   [[nodiscard]] bool busy() const { return busy_; }
@@ -70,7 +69,7 @@ class RangeDownloader {
   [[nodiscard]] std::int32_t Percentage() const;
   // Returns the time of sending.
   [[nodiscard]] std::int64_t SendRangeRequest(HttpRequest& request, std::int64_t nextOffset);
-  // These return false, with the outcome text set, when the transfer must end.
+  // These return false, with the outcome set, when the transfer must end.
   [[nodiscard]] bool AwaitReply(HttpRequest& request, std::int64_t sendTime);
   [[nodiscard]] bool AppendRange(HttpRequest& request, AppendFile& file, std::int64_t& nextOffset);
   [[nodiscard]] bool AcceptEndOfFile(HttpRequest& request, std::int64_t nextOffset);
@@ -85,7 +84,7 @@ class RangeDownloader {
   Text url_;
   Text referrer_;
   std::int32_t timeoutMs_ = 0;
-  Text statusMessage_;
+  Outcome outcome_;
   Text targetPath_;
   TargetLinks targetLinks_ = TargetLinks::kRefuse;
   bool busy_ = false;

@@ -7,8 +7,8 @@
 
 #include "download/append_file.h"
 #include "download/content_range.h"
+#include "download/outcome.h"
 #include "download/range_downloader.h"
-#include "text/code_page.h"
 #include "text/text.h"
 
 namespace quorvane {
@@ -21,76 +21,52 @@ constexpr int kWaitStepMs = 1000;
 constexpr int kPartialContent = 206;
 constexpr int kRangeNotSatisfiable = 416;
 
-const Text& LengthUnknownText() {
-  static const Text k = Cp936FromUtf8("文件长度未知！");
-  return k;
-}
-
-const Text& InvalidRangeText() {
-  static const Text k = Cp936FromUtf8("服务器返回的数据范围无效！");
-  return k;
-}
-
 bool IsIdentityEncoding(const Text& contentEncoding) {
   return contentEncoding.empty() || ToLowerCase(TrimSpaces(contentEncoding)) == "identity";
 }
 
-// Only for a failure: the texts of a request that got no reply.
-const Text& FailureText(RequestFailure failure) {
-  static const Text kUnsupportedAddress = Cp936FromUtf8("下载地址不是 http 或 https 地址！");
-  static const Text kHostNotFound = Cp936FromUtf8("无法解析服务器地址！");
-  static const Text kCannotConnect = Cp936FromUtf8("无法连接服务器！");
-  static const Text kConnectTimedOut = Cp936FromUtf8("连接服务器超时！");
-  static const Text kTlsFailed = Cp936FromUtf8("无法与服务器建立安全连接！");
-  static const Text kReplyBroken = Cp936FromUtf8("服务器的回复中断或无效！");
+// Only for a failure: the causes of a request that got no reply.
+OutcomeCode FailureOutcome(RequestFailure failure) {
   switch (failure) {
     case RequestFailure::kUnsupportedAddress:
-      return kUnsupportedAddress;
+      return OutcomeCode::kUnsupportedAddress;
     case RequestFailure::kHostNotFound:
-      return kHostNotFound;
+      return OutcomeCode::kHostNotFound;
     case RequestFailure::kCannotConnect:
-      return kCannotConnect;
+      return OutcomeCode::kCannotConnect;
     case RequestFailure::kConnectTimedOut:
-      return kConnectTimedOut;
+      return OutcomeCode::kConnectTimedOut;
     case RequestFailure::kTlsFailed:
-      return kTlsFailed;
+      return OutcomeCode::kTlsFailed;
     case RequestFailure::kNone:
     case RequestFailure::kReplyBroken:
       break;
   }
-  return kReplyBroken;
+  return OutcomeCode::kReplyBroken;
 }
 
 }  // namespace
 
-const Text& CompleteText() {
-  static const Text k = Cp936FromUtf8("下载完毕");
-  return k;
-}
-
 bool RangeDownloader::Start() {
-  static const Text kNotInitialised = Cp936FromUtf8("没有初始化");
-  static const Text kBusy = Cp936FromUtf8("正在下载中……");
-  static const Text kCannotOpen = Cp936FromUtf8("本地文件无法打开");
-  static const Text kSymbolicLink = Cp936FromUtf8("本地文件是符号链接，拒绝写入！");
-
   if (!initialised_) {
-    statusMessage_ = kNotInitialised;
+    outcome_ = MakeOutcome(OutcomeCode::kNotInitialised);
     NotifyFinished();
     return false;
   }
   if (busy_) {
     // The caller of this nested start is told, but the running transfer keeps its outcome.
-    const Text running = statusMessage_;
-    statusMessage_ = kBusy;
+    const Outcome running = outcome_;
+    outcome_ = MakeOutcome(OutcomeCode::kBusy);
     NotifyFinished();
-    statusMessage_ = running;
+    outcome_ = running;
     return false;
   }
   AppendFile file;
   const AppendFile::OpenResult opened = file.Open(targetPath_, targetLinks_);
   if (opened != AppendFile::OpenResult::kOpened) {
-    statusMessage_ = opened == AppendFile::OpenResult::kSymbolicLink ? kSymbolicLink : kCannotOpen;
+    outcome_ =
+        MakeOutcome(opened == AppendFile::OpenResult::kSymbolicLink ? OutcomeCode::kSymbolicLink
+                                                                    : OutcomeCode::kCannotOpen);
     NotifyFinished();
     return false;
   }
@@ -98,7 +74,7 @@ bool RangeDownloader::Start() {
   std::int64_t nextOffset = file.Length();
   bytesDone_ = nextOffset;
   busy_ = true;
-  statusMessage_.clear();
+  outcome_ = {};
   abortRequested_ = false;
   // Held here so that a routine that uninitialises the downloader cannot destroy the request
   // object under the running transfer.
@@ -111,17 +87,16 @@ bool RangeDownloader::Start() {
     }
     // No server answered: that, not a missing range, is what the user must hear.
     if (const RequestFailure failure = request->Failure(); failure != RequestFailure::kNone) {
-      statusMessage_ = FailureText(failure);
+      outcome_ = MakeOutcome(FailureOutcome(failure));
       break;
     }
     const int status = request->Status();
     if (status >= 300 && status != kRangeNotSatisfiable) {
-      statusMessage_ = request->StatusText();
+      outcome_ = {OutcomeCode::kHttpError, request->StatusText()};
       break;
     }
     if (status != kPartialContent && status != kRangeNotSatisfiable) {
-      static const Text kNoRanges = Cp936FromUtf8("服务器不支持断点续传！");
-      statusMessage_ = kNoRanges;
+      outcome_ = MakeOutcome(OutcomeCode::kNoRanges);
       break;
     }
     const bool carryOn = status == kPartialContent ? AppendRange(*request, file, nextOffset)
@@ -135,16 +110,18 @@ bool RangeDownloader::Start() {
       break;
     }
     if (bytesDone_ == totalLength_ || status == kRangeNotSatisfiable) {
-      statusMessage_ = CompleteText();
+      outcome_ = MakeOutcome(OutcomeCode::kComplete);
       break;
     }
     // An abort from inside the progress routine ends the transfer after this range.
     if (abortRequested_) {
+      outcome_ = MakeOutcome(OutcomeCode::kStopped);
       break;
     }
   }
 
-  const bool complete = statusMessage_ == CompleteText();
+  // The code, not the text: a server's reason phrase can read like any text of ours.
+  const bool complete = outcome_.code == OutcomeCode::kComplete;
   // A file this transfer created and got nothing for goes again; a complete one stays, even
   // empty, since the server said the remote file is empty too.
   if (complete) {
@@ -175,15 +152,13 @@ bool RangeDownloader::AwaitReply(HttpRequest& request, std::int64_t sendTime) {
   // Readiness is tested before every wait, so a reply that is already there costs no wait.
   while (request.ReadyState() != HttpRequest::kReadyStateComplete) {
     if (clock_->NowMs() - sendTime > timeoutMs_) {
-      static const Text kTimedOut = Cp936FromUtf8("数据下载超时，建议重试。");
       request.Abort();
-      statusMessage_ = kTimedOut;
+      outcome_ = MakeOutcome(OutcomeCode::kTimedOut);
       return false;
     }
     if (abortRequested_) {
       // Abort has already stopped the request.
-      static const Text kAborted = Cp936FromUtf8("用户中止了下载");
-      statusMessage_ = kAborted;
+      outcome_ = MakeOutcome(OutcomeCode::kAborted);
       return false;
     }
     request.WaitForResponse(kWaitStepMs);
@@ -195,16 +170,16 @@ bool RangeDownloader::AppendRange(HttpRequest& request, AppendFile& file,
                                   std::int64_t& nextOffset) {
   const Text header = request.GetResponseHeader("Content-Range");
   if (header.empty()) {
-    statusMessage_ = LengthUnknownText();
+    outcome_ = MakeOutcome(OutcomeCode::kLengthUnknown);
     return false;
   }
   const std::optional<ContentRange> contentRange = ParseContentRange(header);
   if (!contentRange || !contentRange->range) {
-    statusMessage_ = InvalidRangeText();
+    outcome_ = MakeOutcome(OutcomeCode::kInvalidRange);
     return false;
   }
   if (!contentRange->total) {
-    statusMessage_ = LengthUnknownText();
+    outcome_ = MakeOutcome(OutcomeCode::kLengthUnknown);
     return false;
   }
   if (!KeepsTheLearnedTotal(*contentRange->total)) {
@@ -212,25 +187,21 @@ bool RangeDownloader::AppendRange(HttpRequest& request, AppendFile& file,
   }
   const ByteRange range = *contentRange->range;
   if (range.first != nextOffset) {
-    static const Text kWrongRange = Cp936FromUtf8("服务器返回的数据范围与请求不符！");
-    statusMessage_ = kWrongRange;
+    outcome_ = MakeOutcome(OutcomeCode::kRangeMismatch);
     return false;
   }
   // A compressed body is not the file's bytes.
   if (!IsIdentityEncoding(request.GetResponseHeader("Content-Encoding"))) {
-    static const Text kEncoded = Cp936FromUtf8("服务器返回了压缩数据，无法续传！");
-    statusMessage_ = kEncoded;
+    outcome_ = MakeOutcome(OutcomeCode::kEncoded);
     return false;
   }
   const Bytes body = request.ResponseBody();
   if (static_cast<std::int64_t>(body.size()) != range.last - range.first + 1) {
-    static const Text kWrongLength = Cp936FromUtf8("服务器返回的数据长度与范围不符！");
-    statusMessage_ = kWrongLength;
+    outcome_ = MakeOutcome(OutcomeCode::kBodyLengthMismatch);
     return false;
   }
   if (!file.Append(body)) {
-    static const Text kWriteFailed = Cp936FromUtf8("写入本地文件失败！");
-    statusMessage_ = kWriteFailed;
+    outcome_ = MakeOutcome(OutcomeCode::kWriteFailed);
     return false;
   }
   if (totalLength_ == 0) {
@@ -248,24 +219,23 @@ bool RangeDownloader::AppendRange(HttpRequest& request, AppendFile& file,
 bool RangeDownloader::AcceptEndOfFile(HttpRequest& request, std::int64_t nextOffset) {
   const Text header = request.GetResponseHeader("Content-Range");
   if (header.empty()) {
-    statusMessage_ = LengthUnknownText();
+    outcome_ = MakeOutcome(OutcomeCode::kLengthUnknown);
     return false;
   }
   const std::optional<ContentRange> contentRange = ParseContentRange(header);
   if (!contentRange) {
-    statusMessage_ = InvalidRangeText();
+    outcome_ = MakeOutcome(OutcomeCode::kInvalidRange);
     return false;
   }
   if (!contentRange->total) {
-    statusMessage_ = LengthUnknownText();
+    outcome_ = MakeOutcome(OutcomeCode::kLengthUnknown);
     return false;
   }
   if (!KeepsTheLearnedTotal(*contentRange->total)) {
     return false;
   }
   if (*contentRange->total != nextOffset) {
-    static const Text kLengthDiffers = Cp936FromUtf8("本地文件与服务器上的文件长度不符！");
-    statusMessage_ = kLengthDiffers;
+    outcome_ = MakeOutcome(OutcomeCode::kLocalLengthDiffers);
     return false;
   }
   totalLength_ = *contentRange->total;
@@ -275,9 +245,8 @@ bool RangeDownloader::AcceptEndOfFile(HttpRequest& request, std::int64_t nextOff
 
 // Ranges of a file whose size changed on the server belong to another file.
 bool RangeDownloader::KeepsTheLearnedTotal(std::int64_t total) {
-  static const Text kTotalChanged = Cp936FromUtf8("服务器上的文件长度发生了变化！");
   if (totalLength_ != 0 && total != totalLength_) {
-    statusMessage_ = kTotalChanged;
+    outcome_ = MakeOutcome(OutcomeCode::kTotalChanged);
     return false;
   }
   return true;

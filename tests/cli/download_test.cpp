@@ -241,6 +241,12 @@ TEST(DownloadCommandHostile, NoCompletionWithoutAStableStatedTotal) {
        {range(0, 4095, 10000), range(4096, 7999, 8000)},
        "服务器上的文件长度发生了变化！\n",
        4096},
+      // "下载完毕" in code page 936 as the reason phrase of an error: shown, but no success.
+      {"reason phrase reads like success",
+       0,
+       {{.status = 503, .reason = "\xcf\xc2\xd4\xd8\xcd\xea\xb1\xcf"}},
+       "下载完毕\n",
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -167,6 +167,21 @@ TEST_F(DownloadCommandTest, ChecksTheCompleteFileAgainstTheResolvedMd5) {
   }
 }
 
+// The server's reason phrase is shown as it is, even when it reads like our own success.
+TEST_F(DownloadCommandTest, AFailureThatReadsLikeSuccessIsNeitherCheckedNorKept) {
+  resolved.fileMd5 = "cd78cc56979a5e3cce5c1b6e3ec4203d";
+  FakeReply failure;
+  failure.status = 503;
+  failure.statusText = Cp936("下载完毕");
+  request->replies = {failure};
+
+  DownloadCommand(window, resolved, downloader);
+
+  ASSERT_EQ(window.messageBoxes.size(), 1u);
+  EXPECT_EQ(window.messageBoxes[0].message, Cp936("下载完毕"));
+  EXPECT_FALSE(FileExists(folder + "/Taldrin/a.zip"));
+}
+
 TEST(ShowProgress, WritesTheFourLinesAndMovesTheBar) {
   const struct {
     std::int64_t total;

@@ -38,7 +38,13 @@ void DownloaderFixture::Prepare(std::uint8_t chunkKilobytes) {
       },
       [this](const Text& url, std::int32_t status, const Text& statusMessage,
              std::int32_t percentage) {
-        finishedCalls.push_back({url, status, statusMessage, percentage});
+        const Outcome& outcome = downloader.outcome();
+        // The message is the outcome's, and the code's own text but for a server's reason.
+        EXPECT_EQ(statusMessage, outcome.text);
+        if (outcome.code != OutcomeCode::kHttpError) {
+          EXPECT_EQ(statusMessage, OutcomeText(outcome.code));
+        }
+        finishedCalls.push_back({url, status, statusMessage, percentage, outcome.code});
         if (insideFinished) {
           insideFinished();
         }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "download/outcome.h"
 #include "download/range_downloader.h"
 #include "fake_request.h"
 #include "text/text.h"
@@ -26,6 +27,7 @@ struct FinishedCall {
   std::int32_t status = 0;
   Text statusMessage;
   std::int32_t percentage = 0;
+  OutcomeCode code = OutcomeCode::kNone;  // the downloader's outcome during the call
 };
 
 // A downloader over a fake request object and a fake clock, whose routines record their calls,

@@ -48,21 +48,21 @@ TEST_F(Md5CheckTest, SaysTheVerdictInOneLineAndLeavesTheFileAlone) {
   WriteWholeFile(path, TextToBytes("abc"));
   const struct {
     const char* expected;
-    Md5Check::Verdict verdict;
+    OutcomeCode code;
     const char* line;  // UTF-8
   } cases[] = {
-      {"900150983cd24fb0d6963f7d28e17f72", Md5Check::Verdict::kMatch,
+      {"900150983cd24fb0d6963f7d28e17f72", OutcomeCode::kMd5Match,
        "文件 MD5 校验通过：900150983cd24fb0d6963f7d28e17f72"},
-      {"900150983CD24FB0D6963F7D28E17F72", Md5Check::Verdict::kMatch,
+      {"900150983CD24FB0D6963F7D28E17F72", OutcomeCode::kMd5Match,
        "文件 MD5 校验通过：900150983cd24fb0d6963f7d28e17f72"},
-      {"d41d8cd98f00b204e9800998ecf8427e", Md5Check::Verdict::kMismatch,
+      {"d41d8cd98f00b204e9800998ecf8427e", OutcomeCode::kMd5Mismatch,
        "文件 MD5 校验失败！应为 d41d8cd98f00b204e9800998ecf8427e，实际为 "
        "900150983cd24fb0d6963f7d28e17f72"},
   };
   for (const auto& c : cases) {
-    const Md5Check check = CheckFileMd5(path, c.expected, TargetLinks::kRefuse, {});
-    EXPECT_EQ(check.verdict, c.verdict);
-    EXPECT_EQ(check.line, Cp936(c.line));
+    const Outcome check = CheckFileMd5(path, c.expected, TargetLinks::kRefuse, {});
+    EXPECT_EQ(check.code, c.code);
+    EXPECT_EQ(check.text, Cp936(c.line));
     EXPECT_EQ(ReadWholeFile(path), TextToBytes("abc"));
   }
 }
@@ -71,10 +71,10 @@ TEST_F(Md5CheckTest, ReadsNoLinkUnlessAllowedAndNothingButAFile) {
   WriteWholeFile(folder + "/real.bin", TextToBytes("abc"));
   std::filesystem::create_symlink(folder + "/real.bin", path);
   EXPECT_EQ(FileMd5(path, TargetLinks::kFollow, {}), "900150983cd24fb0d6963f7d28e17f72");
-  const Md5Check refused =
+  const Outcome refused =
       CheckFileMd5(path, "900150983cd24fb0d6963f7d28e17f72", TargetLinks::kRefuse, {});
-  EXPECT_EQ(refused.verdict, Md5Check::Verdict::kUnreadable);
-  EXPECT_EQ(refused.line, Cp936("无法读取本地文件，未能校验 MD5！"));
+  EXPECT_EQ(refused.code, OutcomeCode::kMd5Unreadable);
+  EXPECT_EQ(refused.text, Cp936("无法读取本地文件，未能校验 MD5！"));
 
   // A pipe under the name would block a reader that waits for a writer.
   const std::string pipe = folder + "/pipe";

@@ -21,6 +21,7 @@ TEST_F(RangeDownloaderTest, RefusesEverythingBeforeInitialise) {
   EXPECT_EQ(downloader.url(), "");
   EXPECT_EQ(downloader.chunkSize(), 0);
   EXPECT_EQ(downloader.statusMessage(), Cp936("没有初始化"));
+  EXPECT_EQ(downloader.outcome().code, OutcomeCode::kNotInitialised);
   EXPECT_EQ(requestsMade, 0);
   EXPECT_FALSE(FileExists(target));
 }

@@ -64,6 +64,7 @@ TEST_F(TransferTest, DownloadsANewFileRangeByRange) {
   EXPECT_EQ(finishedCalls[0].url, kUrl);
   EXPECT_EQ(finishedCalls[0].status, 206);
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936("下载完毕"));
+  EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kComplete);
   EXPECT_EQ(finishedCalls[0].percentage, 100);
 
   EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, kTotal));
@@ -71,6 +72,7 @@ TEST_F(TransferTest, DownloadsANewFileRangeByRange) {
   EXPECT_EQ(downloader.bytesDone(), 0);
   EXPECT_EQ(downloader.totalLength(), 0);
   EXPECT_EQ(downloader.statusMessage(), Cp936("下载完毕"));
+  EXPECT_EQ(downloader.outcome().code, OutcomeCode::kComplete);
 }
 
 TEST_F(TransferTest, ContinuesFromTheLocalFileWithoutWaitingForAReplyAlreadyThere) {
@@ -123,8 +125,9 @@ TEST_F(TransferTest, CountsPastFourGibibytes) {
 
 struct StatusCase {
   int status;
-  const char* statusText;
-  const char* outcome;  // UTF-8
+  const char* statusText;  // UTF-8, sent in code page 936
+  const char* outcome;     // UTF-8
+  OutcomeCode code;
 };
 
 class StatusTest : public DownloaderFixture, public ::testing::WithParamInterface<StatusCase> {};
@@ -133,7 +136,7 @@ TEST_P(StatusTest, EndsWithoutWritingAnythingButA206) {
   Prepare(1);
   FakeReply reply = RangeReply(0, 1023, kTotal);
   reply.status = GetParam().status;
-  reply.statusText = GetParam().statusText;
+  reply.statusText = Cp936(GetParam().statusText);
   request->replies = {reply};
 
   EXPECT_FALSE(downloader.Start());
@@ -141,6 +144,7 @@ TEST_P(StatusTest, EndsWithoutWritingAnythingButA206) {
   ASSERT_EQ(finishedCalls.size(), 1u);
   EXPECT_EQ(finishedCalls[0].status, GetParam().status);
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936(GetParam().outcome));
+  EXPECT_EQ(finishedCalls[0].code, GetParam().code);
   EXPECT_EQ(finishedCalls[0].percentage, 0);
   EXPECT_TRUE(progressCalls.empty());
   // The transfer created the file and got nothing for it.
@@ -150,19 +154,23 @@ TEST_P(StatusTest, EndsWithoutWritingAnythingButA206) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, StatusTest,
-    ::testing::Values(StatusCase{404, "Not Found", "Not Found"},
-                      StatusCase{503, "Service Unavailable", "Service Unavailable"},
-                      StatusCase{302, "Found", "Found"},
+    ::testing::Values(StatusCase{404, "Not Found", "Not Found", OutcomeCode::kHttpError},
+                      StatusCase{503, "Service Unavailable", "Service Unavailable",
+                                 OutcomeCode::kHttpError},
+                      StatusCase{302, "Found", "Found", OutcomeCode::kHttpError},
+                      // A reason phrase that reads like success is still a failure.
+                      StatusCase{503, "下载完毕", "下载完毕", OutcomeCode::kHttpError},
                       // The server ignored the Range header and sent the whole file.
-                      StatusCase{200, "OK", "服务器不支持断点续传！"},
+                      StatusCase{200, "OK", "服务器不支持断点续传！", OutcomeCode::kNoRanges},
                       // A status that could not be read.
-                      StatusCase{0, "", "服务器不支持断点续传！"}));
+                      StatusCase{0, "", "服务器不支持断点续传！", OutcomeCode::kNoRanges}));
 
 struct BadRangeCase {
   const char* contentRange;
   const char* contentEncoding;
   std::int64_t bodyLength;
   const char* outcome;  // UTF-8
+  OutcomeCode code;
   int status = 206;
 };
 
@@ -184,6 +192,7 @@ TEST_P(BadRangeTest, WritesNothingOfAReplyThatDoesNotContinueTheFile) {
   EXPECT_EQ(request->sent.size(), 2u);
   ASSERT_EQ(finishedCalls.size(), 1u);
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936(GetParam().outcome));
+  EXPECT_EQ(finishedCalls[0].code, GetParam().code);
   EXPECT_EQ(finishedCalls[0].percentage, 40);
   EXPECT_EQ(progressCalls.size(), 1u);
   EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, kChunk));
@@ -192,27 +201,39 @@ TEST_P(BadRangeTest, WritesNothingOfAReplyThatDoesNotContinueTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, BadRangeTest,
     ::testing::Values(
-        BadRangeCase{"", "", 1024, "文件长度未知！"},
-        BadRangeCase{"bytes 1024-2047/*", "", 1024, "文件长度未知！"},
-        BadRangeCase{"garbage", "", 1024, "服务器返回的数据范围无效！"},
-        BadRangeCase{"bytes 2047-1024/2548", "", 1024, "服务器返回的数据范围无效！"},
-        BadRangeCase{"bytes 1024-2047/2047", "", 1024, "服务器返回的数据范围无效！"},
-        BadRangeCase{"bytes */2548", "", 1024, "服务器返回的数据范围无效！"},
+        BadRangeCase{"", "", 1024, "文件长度未知！", OutcomeCode::kLengthUnknown},
+        BadRangeCase{"bytes 1024-2047/*", "", 1024, "文件长度未知！", OutcomeCode::kLengthUnknown},
+        BadRangeCase{"garbage", "", 1024, "服务器返回的数据范围无效！", OutcomeCode::kInvalidRange},
+        BadRangeCase{"bytes 2047-1024/2548", "", 1024, "服务器返回的数据范围无效！",
+                     OutcomeCode::kInvalidRange},
+        BadRangeCase{"bytes 1024-2047/2047", "", 1024, "服务器返回的数据范围无效！",
+                     OutcomeCode::kInvalidRange},
+        BadRangeCase{"bytes */2548", "", 1024, "服务器返回的数据范围无效！",
+                     OutcomeCode::kInvalidRange},
         BadRangeCase{"bytes 1024-99999999999999999999/99999999999999999999", "", 1024,
-                     "服务器返回的数据范围无效！"},
-        BadRangeCase{"bytes 0-1023/2548", "", 1024, "服务器返回的数据范围与请求不符！"},
-        BadRangeCase{"bytes 1025-2048/2548", "", 1024, "服务器返回的数据范围与请求不符！"},
-        BadRangeCase{"bytes 1024-2047/2548", "", 1000, "服务器返回的数据长度与范围不符！"},
-        BadRangeCase{"bytes 1024-2047/2548", "", 1100, "服务器返回的数据长度与范围不符！"},
-        BadRangeCase{"bytes 1024-2047/2548", "gzip", 1024, "服务器返回了压缩数据，无法续传！"},
+                     "服务器返回的数据范围无效！", OutcomeCode::kInvalidRange},
+        BadRangeCase{"bytes 0-1023/2548", "", 1024, "服务器返回的数据范围与请求不符！",
+                     OutcomeCode::kRangeMismatch},
+        BadRangeCase{"bytes 1025-2048/2548", "", 1024, "服务器返回的数据范围与请求不符！",
+                     OutcomeCode::kRangeMismatch},
+        BadRangeCase{"bytes 1024-2047/2548", "", 1000, "服务器返回的数据长度与范围不符！",
+                     OutcomeCode::kBodyLengthMismatch},
+        BadRangeCase{"bytes 1024-2047/2548", "", 1100, "服务器返回的数据长度与范围不符！",
+                     OutcomeCode::kBodyLengthMismatch},
+        BadRangeCase{"bytes 1024-2047/2548", "gzip", 1024, "服务器返回了压缩数据，无法续传！",
+                     OutcomeCode::kEncoded},
         // The total learned from the first reply is the file's: one that grows or shrinks
         // later belongs to another file.
-        BadRangeCase{"bytes 1024-2047/3000", "", 1024, "服务器上的文件长度发生了变化！"},
-        BadRangeCase{"bytes 1024-1999/2000", "", 976, "服务器上的文件长度发生了变化！"},
-        BadRangeCase{"bytes */1024", "", 0, "服务器上的文件长度发生了变化！", 416},
+        BadRangeCase{"bytes 1024-2047/3000", "", 1024, "服务器上的文件长度发生了变化！",
+                     OutcomeCode::kTotalChanged},
+        BadRangeCase{"bytes 1024-1999/2000", "", 976, "服务器上的文件长度发生了变化！",
+                     OutcomeCode::kTotalChanged},
+        BadRangeCase{"bytes */1024", "", 0, "服务器上的文件长度发生了变化！",
+                     OutcomeCode::kTotalChanged, 416},
         // A 416 part-way through, whatever it says, leaves the file incomplete.
-        BadRangeCase{"bytes */2548", "", 0, "本地文件与服务器上的文件长度不符！", 416},
-        BadRangeCase{"", "", 0, "文件长度未知！", 416}));
+        BadRangeCase{"bytes */2548", "", 0, "本地文件与服务器上的文件长度不符！",
+                     OutcomeCode::kLocalLengthDiffers, 416},
+        BadRangeCase{"", "", 0, "文件长度未知！", OutcomeCode::kLengthUnknown, 416}));
 
 TEST_F(TransferTest, AcceptsAnIdentityEncoding) {
   Prepare(1);
@@ -229,7 +250,8 @@ struct EndOfFileCase {
   std::int64_t localLength;
   const char* contentRange;
   bool complete;
-  const char* outcome;              // UTF-8
+  const char* outcome;  // UTF-8
+  OutcomeCode code;
   std::int64_t reportedTotal;       // in the progress report, when there is one
   std::int32_t reportedPercentage;  // in the progress report and the finished routine
 };
@@ -255,6 +277,7 @@ TEST_P(EndOfFileTest, AppendsNothingAndIsCompleteOnlyAtTheRemoteLength) {
   ASSERT_EQ(finishedCalls.size(), 1u);
   EXPECT_EQ(finishedCalls[0].status, 416);
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936(c.outcome));
+  EXPECT_EQ(finishedCalls[0].code, c.code);
   EXPECT_EQ(finishedCalls[0].percentage, c.reportedPercentage);
   if (c.complete) {
     ASSERT_EQ(progressCalls.size(), 1u);
@@ -268,23 +291,30 @@ TEST_P(EndOfFileTest, AppendsNothingAndIsCompleteOnlyAtTheRemoteLength) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, EndOfFileTest,
     ::testing::Values(
-        EndOfFileCase{"TotalEqualsLocal", 2548, "bytes */2548", true, "下载完毕", 2548, 100},
+        EndOfFileCase{"TotalEqualsLocal", 2548, "bytes */2548", true, "下载完毕",
+                      OutcomeCode::kComplete, 2548, 100},
         // Without a total nothing shows that the file is whole, and a partial one may be any
         // prefix of the remote file.
-        EndOfFileCase{"NoContentRangeOnAPartialFile", 1000, "", false, "文件长度未知！", 0, 0},
-        EndOfFileCase{"NoContentRange", 2548, "", false, "文件长度未知！", 0, 0},
-        EndOfFileCase{"RangeWithoutTotal", 2548, "bytes 0-9/*", false, "文件长度未知！", 0, 0},
-        EndOfFileCase{"EmptyRemoteFile", 0, "bytes */0", true, "下载完毕", 0, 0},
+        EndOfFileCase{"NoContentRangeOnAPartialFile", 1000, "", false, "文件长度未知！",
+                      OutcomeCode::kLengthUnknown, 0, 0},
+        EndOfFileCase{"NoContentRange", 2548, "", false, "文件长度未知！",
+                      OutcomeCode::kLengthUnknown, 0, 0},
+        EndOfFileCase{"RangeWithoutTotal", 2548, "bytes 0-9/*", false, "文件长度未知！",
+                      OutcomeCode::kLengthUnknown, 0, 0},
+        EndOfFileCase{"EmptyRemoteFile", 0, "bytes */0", true, "下载完毕", OutcomeCode::kComplete,
+                      0, 0},
         EndOfFileCase{"LocalLonger", 2600, "bytes */2548", false,
-                      "本地文件与服务器上的文件长度不符！", 0, 0},
+                      "本地文件与服务器上的文件长度不符！", OutcomeCode::kLocalLengthDiffers, 0, 0},
         EndOfFileCase{"LocalShorter", 2548, "bytes */3000", false,
-                      "本地文件与服务器上的文件长度不符！", 0, 0},
-        EndOfFileCase{"Garbage", 2548, "bytes */x", false, "服务器返回的数据范围无效！", 0, 0}),
+                      "本地文件与服务器上的文件长度不符！", OutcomeCode::kLocalLengthDiffers, 0, 0},
+        EndOfFileCase{"Garbage", 2548, "bytes */x", false, "服务器返回的数据范围无效！",
+                      OutcomeCode::kInvalidRange, 0, 0}),
     [](const ::testing::TestParamInfo<EndOfFileCase>& testInfo) { return testInfo.param.name; });
 
 struct FailureCase {
   RequestFailure failure;
   const char* outcome;  // UTF-8
+  OutcomeCode code;
 };
 
 class RequestFailureTest : public DownloaderFixture,
@@ -302,6 +332,7 @@ TEST_P(RequestFailureTest, NamesTheCauseAndLeavesNoFileItCreated) {
 
   ASSERT_EQ(finishedCalls.size(), 1u);
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936(GetParam().outcome));
+  EXPECT_EQ(finishedCalls[0].code, GetParam().code);
   EXPECT_EQ(finishedCalls[0].status, 0);
   EXPECT_FALSE(FileExists(target));
 }
@@ -309,12 +340,18 @@ TEST_P(RequestFailureTest, NamesTheCauseAndLeavesNoFileItCreated) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, RequestFailureTest,
     ::testing::Values(FailureCase{RequestFailure::kUnsupportedAddress,
-                                  "下载地址不是 http 或 https 地址！"},
-                      FailureCase{RequestFailure::kHostNotFound, "无法解析服务器地址！"},
-                      FailureCase{RequestFailure::kCannotConnect, "无法连接服务器！"},
-                      FailureCase{RequestFailure::kConnectTimedOut, "连接服务器超时！"},
-                      FailureCase{RequestFailure::kTlsFailed, "无法与服务器建立安全连接！"},
-                      FailureCase{RequestFailure::kReplyBroken, "服务器的回复中断或无效！"}));
+                                  "下载地址不是 http 或 https 地址！",
+                                  OutcomeCode::kUnsupportedAddress},
+                      FailureCase{RequestFailure::kHostNotFound, "无法解析服务器地址！",
+                                  OutcomeCode::kHostNotFound},
+                      FailureCase{RequestFailure::kCannotConnect, "无法连接服务器！",
+                                  OutcomeCode::kCannotConnect},
+                      FailureCase{RequestFailure::kConnectTimedOut, "连接服务器超时！",
+                                  OutcomeCode::kConnectTimedOut},
+                      FailureCase{RequestFailure::kTlsFailed, "无法与服务器建立安全连接！",
+                                  OutcomeCode::kTlsFailed},
+                      FailureCase{RequestFailure::kReplyBroken, "服务器的回复中断或无效！",
+                                  OutcomeCode::kReplyBroken}));
 
 // Only a file the transfer itself created is removed again; one that was there stays as it was,
 // empty or not, and so does a file the transfer wrote to.
@@ -339,6 +376,7 @@ TEST_F(TransferTest, KeepsEveryFileThatWasThereOrGotBytes) {
     EXPECT_FALSE(downloader.Start());
 
     EXPECT_EQ(downloader.statusMessage(), Cp936("无法连接服务器！"));
+    EXPECT_EQ(downloader.outcome().code, OutcomeCode::kCannotConnect);
     ASSERT_TRUE(FileExists(target));
     EXPECT_EQ(ReadWholeFile(target), c.after);
   }
@@ -380,6 +418,7 @@ TEST_F(TransferTest, NeverWritesThroughASymbolicLinkUnlessAllowed) {
     EXPECT_TRUE(request->sent.empty());
     ASSERT_FALSE(finishedCalls.empty());
     EXPECT_EQ(finishedCalls.back().statusMessage, Cp936("本地文件是符号链接，拒绝写入！"));
+    EXPECT_EQ(finishedCalls.back().code, OutcomeCode::kSymbolicLink);
     EXPECT_FALSE(downloader.busy());
     EXPECT_TRUE(std::filesystem::is_symlink(target));
     EXPECT_EQ(FileExists(elsewhere), c.pointsAtAFile);
@@ -436,6 +475,7 @@ TEST_F(TransferTest, EndsOnAShortWriteKeepingEveryByteWritten) {
   EXPECT_EQ(request->sent.size(), 2u);
   ASSERT_EQ(finishedCalls.size(), 1u);
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936("写入本地文件失败！"));
+  EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kWriteFailed);
   EXPECT_EQ(finishedCalls[0].percentage, 40);
   EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, 1500));
 }
@@ -456,6 +496,7 @@ TEST_F(TransferTest, TimesOutOnlyOnceMoreThanTheTimeOutHasPassed) {
   EXPECT_EQ(request->abortCount, 1);
   ASSERT_EQ(finishedCalls.size(), 1u);
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936("数据下载超时，建议重试。"));
+  EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kTimedOut);
   EXPECT_EQ(finishedCalls[0].status, 0);
   EXPECT_TRUE(ReadWholeFile(target).empty());
 }
@@ -470,6 +511,7 @@ TEST_F(TransferTest, EndsWhenAbortedDuringAWait) {
   EXPECT_EQ(request->abortCount, 1);
   ASSERT_EQ(finishedCalls.size(), 1u);
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936("用户中止了下载"));
+  EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kAborted);
   EXPECT_TRUE(ReadWholeFile(target).empty());
   EXPECT_FALSE(downloader.busy());
   EXPECT_FALSE(downloader.abortRequested());
@@ -486,6 +528,7 @@ TEST_F(TransferTest, EndsAfterTheRangeWhenAbortedFromTheProgressRoutine) {
   EXPECT_EQ(request->abortCount, 1);
   ASSERT_EQ(finishedCalls.size(), 1u);
   EXPECT_EQ(finishedCalls[0].statusMessage, "");
+  EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kStopped);
   EXPECT_EQ(finishedCalls[0].percentage, 40);
   EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, kChunk));
 }
@@ -506,8 +549,10 @@ TEST_F(TransferTest, ANestedStartIsToldButDoesNotDisturbTheRunningTransfer) {
 
   ASSERT_EQ(finishedCalls.size(), 2u);
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936("正在下载中……"));
+  EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kBusy);
   EXPECT_EQ(finishedCalls[0].percentage, 40);
   EXPECT_EQ(finishedCalls[1].statusMessage, Cp936("下载完毕"));
+  EXPECT_EQ(finishedCalls[1].code, OutcomeCode::kComplete);
   EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, kTotal));
 }
 
@@ -523,6 +568,7 @@ TEST_F(TransferTest, ANestedStartLeavesTheOutcomeOfAnAbortedTransferAlone) {
 
   ASSERT_EQ(finishedCalls.size(), 2u);
   EXPECT_EQ(finishedCalls[1].statusMessage, "");
+  EXPECT_EQ(finishedCalls[1].code, OutcomeCode::kStopped);
 }
 
 TEST_F(TransferTest, SurvivesUninitialiseFromTheProgressRoutine) {
@@ -548,6 +594,7 @@ TEST_F(TransferTest, CannotOpenAFileInAMissingFolder) {
   EXPECT_TRUE(request->sent.empty());
   ASSERT_EQ(finishedCalls.size(), 1u);
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936("本地文件无法打开"));
+  EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kCannotOpen);
   EXPECT_FALSE(downloader.busy());
 }
 
@@ -565,6 +612,7 @@ TEST_F(TransferTest, CannotOpenAFileThatAnotherTransferHolds) {
   EXPECT_TRUE(request->sent.empty());
   ASSERT_EQ(finishedCalls.size(), 1u);
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936("本地文件无法打开"));
+  EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kCannotOpen);
   EXPECT_EQ(finishedCalls[0].percentage, 0);
   EXPECT_FALSE(downloader.busy());
   EXPECT_EQ(downloader.bytesDone(), 0);
