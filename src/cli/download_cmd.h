@@ -3,15 +3,13 @@
 #include <string>
 
 #include "download/append_file.h"
+#include "download/range_downloader.h"
 #include "text/text.h"
 
 namespace quorvane {
 
-// The window's download button asks for ranges of this many kilobytes.
-inline constexpr int kDefaultChunkKb = 20;
-
 struct DownloadOptions {
-  int chunkKb = kDefaultChunkKb;  // 0 to 255; 0 means 4
+  int chunkKb = kDefaultChunkKilobytes;  // 0 to 255; 0 means 4
   std::string referrer;
   std::string url;
   std::string file;  // UTF-8 path

@@ -1,9 +1,6 @@
 #include "download/download_command.h"
 
-#include <sys/stat.h>
-
-#include <string>
-
+#include "download/create_folder.h"
 #include "download/md5_check.h"
 #include "download/outcome.h"
 #include "shell/control.h"
@@ -12,17 +9,6 @@
 namespace quorvane {
 
 namespace {
-
-constexpr std::uint8_t kChunkKilobytes = 20;
-
-// One level only; a folder that cannot be made shows up as a file that cannot be opened.
-void CreateFolderWhenMissing(const Text& folder) {
-  const std::string path = Utf8FromCp936(folder);
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    ::mkdir(path.c_str(), 0777);
-  }
-}
 
 // The outcome, followed on its next line by the MD5 check when the complete file is the one
 // just resolved and the service stated its MD5.
@@ -88,7 +74,7 @@ void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
   downloader.SetTargetFile(
       Concat(window.GetText(Control::编辑框_路径), window.GetText(Control::编辑框_名称)));
   downloader.SetSource(resolved.downloadAddress, Text());
-  downloader.SetChunkSize(kChunkKilobytes);
+  downloader.SetChunkSize(kDefaultChunkKilobytes);
   // The user learns the outcome from the finished routine.
   static_cast<void>(downloader.Start());
 }

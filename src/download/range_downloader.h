@@ -12,6 +12,9 @@
 
 namespace quorvane {
 
+// The range size that the download button and the command line ask for unless told otherwise.
+inline constexpr std::uint8_t kDefaultChunkKilobytes = 20;
+
 // Called after each range with the local path, the remote file's size, the speed of the last
 // request and the share of the file present.
 using ProgressRoutine = std::function<void(const Text& targetPath, std::int64_t totalLength,

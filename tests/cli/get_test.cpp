@@ -121,5 +121,19 @@ TEST_F(GetCommand, NothingResolvedDownloadsNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir));
 }
 
+// Code page 936 cannot hold the folder's name, so the download refuses the path; no folder is
+// made under that name or under one with the character replaced.
+TEST_F(GetCommand, MakesNoFolderUnderANameTheDownloaderCannotWrite) {
+  const std::string dir = folder_ + "/emoji-\xF0\x9F\x98\x80";
+
+  const CliResult result =
+      RunCli({"get", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("code page 936"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir)) << result.out << result.err;
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/emoji-?"));
+}
+
 }  // namespace
 }  // namespace quorvane::testing
