@@ -12,6 +12,8 @@
 #include <wx/textctrl.h>
 #include <wx/webview.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "gui/jpeg_picture.h"
@@ -26,23 +28,41 @@ wxString FromUtf8(const std::string& text) {
   return wxString::FromUTF8(text.c_str());
 }
 
-wxBitmap BannerBitmap(const wxSize& size) {
-  const RgbPicture picture = DecodeJpeg(BannerJpeg());
+constexpr int kBannerWidth = 450;
+constexpr int kBannerHeight = 131;
+
+// One pixel of the picture for every pixel of the screen that the box covers: `deviceScale`
+// screen pixels make one of the window's. The double-size picture serves boxes larger than
+// the usual one, so that the banner stays sharp.
+wxBitmap BannerBitmap(const wxSize& size, double deviceScale) {
+  const int width = static_cast<int>(std::lround(size.GetWidth() * deviceScale));
+  const int height = static_cast<int>(std::lround(size.GetHeight() * deviceScale));
+  const RgbPicture picture =
+      DecodeJpeg(width > kBannerWidth || height > kBannerHeight ? BannerJpeg2x() : BannerJpeg());
   if (picture.rgb.empty()) {
     return wxBitmap();
   }
   // The image borrows the decoded pixels; scaling makes the copy that the bitmap keeps.
   wxImage image(picture.width, picture.height, const_cast<unsigned char*>(picture.rgb.data()),
                 /*static_data=*/true);
-  return wxBitmap(image.Scale(size.GetWidth(), size.GetHeight(), wxIMAGE_QUALITY_HIGH));
+  return wxBitmap(image.Scale(width, height, wxIMAGE_QUALITY_HIGH), -1, deviceScale);
 }
 
-// The result box shows no scroll bars, yet its text still scrolls to follow the caret.
-void HideScrollBars(wxTextCtrl* box) {
+// The result box shows no scroll bars, yet its text still scrolls to follow the caret. Its
+// text keeps off the box's edges by margins, which are painted as the text scrolls.
+void PrepareResultBox(wxTextCtrl* box) {
   GtkWidget* scrolled = static_cast<GtkWidget*>(box->GetHandle());
-  if (GTK_IS_SCROLLED_WINDOW(scrolled)) {
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
-                                   GTK_POLICY_EXTERNAL);
+  if (!GTK_IS_SCROLLED_WINDOW(scrolled)) {
+    return;
+  }
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
+                                 GTK_POLICY_EXTERNAL);
+  GtkWidget* view = gtk_bin_get_child(GTK_BIN(scrolled));
+  if (GTK_IS_TEXT_VIEW(view)) {
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view), 4);
+    gtk_text_view_set_right_margin(GTK_TEXT_VIEW(view), 4);
+    gtk_text_view_set_top_margin(GTK_TEXT_VIEW(view), 1);
+    gtk_text_view_set_bottom_margin(GTK_TEXT_VIEW(view), 1);
   }
 }
 
@@ -55,10 +75,18 @@ wxString LiteralLabel(const std::string& text) {
 
 }  // namespace
 
-MainFrame::MainFrame(const WindowTemplate& layout, MainWindowHandlers handlers)
-    : wxFrame(nullptr, wxID_ANY, FromUtf8(layout.title), wxDefaultPosition,
-              wxSize(layout.outerWidth, layout.outerHeight), kFixedBorder),
+double TextScale() {
+  constexpr double kUsualResolution = 96.0;
+  GdkScreen* screen = gdk_screen_get_default();
+  const double resolution = screen == nullptr ? -1.0 : gdk_screen_get_resolution(screen);
+  return std::max(1.0, resolution / kUsualResolution);
+}
+
+MainFrame::MainFrame(const WindowTemplate& unscaled, MainWindowHandlers handlers)
+    : wxFrame(nullptr, wxID_ANY, FromUtf8(unscaled.title), wxDefaultPosition, wxDefaultSize,
+              kFixedBorder),
       handlers_(std::move(handlers)) {
+  const WindowTemplate layout = ScaledTemplate(unscaled, TextScale());
   auto* client = new wxPanel(this);
   for (const ControlTemplate& item : layout.controls) {
     if (item.kind == ControlKind::Tab) {
@@ -113,7 +141,7 @@ void MainFrame::CreateControl(const ControlTemplate& item) {
           // Lines break at words, and inside a word longer than the box (a long address).
           item.multiLine ? wxTE_MULTILINE | wxTE_BESTWRAP : 0);
       if (item.multiLine) {
-        HideScrollBars(box);
+        PrepareResultBox(box);
       }
       widget = box;
       break;
@@ -159,8 +187,8 @@ void MainFrame::CreateControl(const ControlTemplate& item) {
       break;
     }
     case ControlKind::PicBox: {
-      auto* picture =
-          new wxGenericStaticBitmap(parent, wxID_ANY, BannerBitmap(size), position, size);
+      auto* picture = new wxGenericStaticBitmap(
+          parent, wxID_ANY, BannerBitmap(size, GetContentScaleFactor()), position, size);
       picture->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) {
         if (handlers_.bannerClicked) {
           handlers_.bannerClicked();
