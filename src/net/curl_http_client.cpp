@@ -170,6 +170,8 @@ struct CurlHttpClient::State {
   long status = 0;
   std::string location;
 
+  bool abandoned = false;
+
   // One exchange; its reply lands in replyHeaders, replyBody, status and location.
   CURLcode Exchange(const std::string& exchangeUrl, const std::string& exchangeVerb,
                     const std::vector<std::string>& lines, const Bytes* body) {
@@ -234,13 +236,20 @@ struct CurlHttpClient::State {
     if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return CURLE_FAILED_INIT;
     auto lastCall = std::chrono::steady_clock::now();
     int running = 1;
-    while (curl_multi_perform(multi.get(), &running) == CURLM_OK && running != 0) {
+    while (!abandoned && curl_multi_perform(multi.get(), &running) == CURLM_OK && running != 0) {
       curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(kWaitStep.count()), nullptr);
       const auto now = std::chrono::steady_clock::now();
       if (whileWaiting && now - lastCall >= kWaitStep) {
         lastCall = now;
         whileWaiting();
       }
+    }
+    if (abandoned) {
+      curl_multi_remove_handle(multi.get(), e);
+      replyHeaders.clear();
+      replyBody.clear();
+      status = 0;
+      return CURLE_ABORTED_BY_CALLBACK;
     }
     CURLcode result = CURLE_RECV_ERROR;
     int left = 0;
@@ -337,6 +346,7 @@ bool CurlHttpClient::OpenRequest(const Text& verb, const Text& path, const Reque
 void CurlHttpClient::Send(const Text& headers, const Bytes& body) {
   State& s = *state_;
   if (!s.requestOpen) return;
+  s.abandoned = false;
   s.Run(HeaderLines(headers), body);
   s.readOffset = 0;
 }
@@ -375,6 +385,10 @@ void CurlHttpClient::CloseConnection() {
 void CurlHttpClient::Close() {
   CloseConnection();
   state_->multi.reset();
+}
+
+void CurlHttpClient::Abandon() {
+  state_->abandoned = true;
 }
 
 }  // namespace quorvane

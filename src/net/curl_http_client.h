@@ -31,6 +31,10 @@ class CurlHttpClient final : public HttpClient {
   void CloseConnection() override;
   void Close() override;
 
+  // Ends the request under way at once as a failed one, without reply: for `whileWaiting`,
+  // when its reply is no longer wanted (the window that asked for it is gone, say).
+  void Abandon();
+
  private:
   struct State;
   std::unique_ptr<State> state_;
