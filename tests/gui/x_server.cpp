@@ -107,6 +107,17 @@ std::vector<unsigned char> ScreenPixels(int x, int y, int width, int height) {
   return pixels;
 }
 
+bool SelectionOwned(const std::string& selection) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    return false;
+  }
+  const bool owned =
+      XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+  XCloseDisplay(display);
+  return owned;
+}
+
 bool RequestClose(const std::string& window) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {

@@ -38,6 +38,9 @@ std::string RunCommand(const std::vector<std::string>& argv, int* exitCode = nul
 // rows top to bottom; empty when they cannot be read.
 [[nodiscard]] std::vector<unsigned char> ScreenPixels(int x, int y, int width, int height);
 
+// True when some client owns the X selection of that name.
+[[nodiscard]] bool SelectionOwned(const std::string& selection);
+
 // Asks a top-level window (by its number) to close, as a window manager's close button does.
 [[nodiscard]] bool RequestClose(const std::string& window);
 
