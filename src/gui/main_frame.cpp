@@ -66,6 +66,37 @@ void PrepareResultBox(wxTextCtrl* box) {
   }
 }
 
+// What the about page shows when its address cannot be loaded (offline, say), in place of the
+// web engine's own error page: a short note and the address as a link that tries again.
+wxString UnreachablePage(const wxString& address) {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
+         wxString::FromUTF8("关于作者") +
+         "</title></head><body style=\"font-family: sans-serif; font-size: 10pt\"><p>" +
+         wxString::FromUTF8("页面暂时无法打开，请稍后再试：") + "</p><p><a href=\"" + address +
+         "\">" + address + "</a></p></body></html>";
+}
+
+// The web view of the about page; a load that fails shows our own short page instead.
+wxWebView* AboutPageViewer(wxWindow* parent, const wxString& address, const wxPoint& position,
+                           const wxSize& size) {
+  wxWebView* view = wxWebView::New(parent, wxID_ANY, address, position, size);
+  auto* engine = static_cast<GObject*>(view->GetNativeBackend());
+  g_object_set_data_full(engine, "quorvane-address", g_strdup(address.utf8_str()), g_free);
+  // The engine draws its error page unless a handler of its failure signal says it has dealt
+  // with the failure.
+  g_signal_connect(engine, "load-failed",
+                   G_CALLBACK(+[](GObject* failed, int /*event*/, gchar* /*uri*/, GError* /*error*/,
+                                  gpointer viewer) -> gboolean {
+                     const auto* page =
+                         static_cast<const char*>(g_object_get_data(failed, "quorvane-address"));
+                     static_cast<wxWebView*>(viewer)->SetPage(
+                         UnreachablePage(wxString::FromUTF8(page)), wxString());
+                     return TRUE;
+                   }),
+                   view);
+  return view;
+}
+
 // A "&" in a link's label would otherwise mark a mnemonic.
 wxString LiteralLabel(const std::string& text) {
   wxString label = FromUtf8(text);
@@ -218,7 +249,7 @@ void MainFrame::CreateControl(const ControlTemplate& item) {
     }
     case ControlKind::HtmlViewer:
       if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
-        widget = wxWebView::New(parent, wxID_ANY, text, position, size);
+        widget = AboutPageViewer(parent, text, position, size);
       } else {
         auto* note = new wxStaticText(parent, wxID_ANY, wxString(), position, size);
         note->SetLabelText(text);

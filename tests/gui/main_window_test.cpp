@@ -320,6 +320,25 @@ TEST_F(MainWindowTest, ResultBoxScrollsWithoutAStrip) {
   window.SetText(Control::编辑框_解析, Text());
 }
 
+// The about page's address never loads here (its host is a reserved name): the page shows a
+// short note of ours with the address as a link, never the web engine's error page.
+TEST_F(MainWindowTest, AboutPageThatCannotLoadShowsItsAddressAsALink) {
+  auto* view = dynamic_cast<wxWebView*>(frame_->Widget(Control::超文本浏览框1));
+  if (view == nullptr) {
+    GTEST_SKIP() << "no web engine";
+  }
+  for (int i = 0; i < 300 && Utf8(view->GetCurrentTitle()) != "关于作者"; ++i) {
+    Pump(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(Utf8(view->GetCurrentTitle()), "关于作者");
+  wxString text;
+  EXPECT_TRUE(view->RunScript("document.body.innerText", &text));
+  EXPECT_EQ(Utf8(text), "页面暂时无法打开，请稍后再试：\n\nhttps://quorvane.example/a/jx.html");
+  wxString link;
+  EXPECT_TRUE(view->RunScript("document.links.length + ' ' + document.links[0].href", &link));
+  EXPECT_EQ(Utf8(link), "1 https://quorvane.example/a/jx.html");
+}
+
 TEST_F(MainWindowTest, SkinIsAStyleSheetTheToolkitReadsWithoutError) {
   GtkCssProvider* provider = gtk_css_provider_new();
   int errors = 0;
