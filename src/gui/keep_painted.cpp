@@ -30,10 +30,12 @@ bool IsInput(const GdkEvent* event) {
 
 // The toolkit puts back what a selective yield skipped; input would pile up and be delivered
 // after the handler returns, so it is taken out here and everything else goes back.
-void DropPendingInput() {
+bool DropPendingInput() {
+  bool escape = false;
   std::vector<GdkEvent*> kept;
   while (GdkEvent* event = gdk_event_get()) {
     if (IsInput(event)) {
+      escape = escape || (event->type == GDK_KEY_PRESS && event->key.keyval == GDK_KEY_Escape);
       gdk_event_free(event);
     } else {
       kept.push_back(event);
@@ -43,17 +45,18 @@ void DropPendingInput() {
     gdk_event_put(event);
     gdk_event_free(event);
   }
+  return escape;
 }
 
 }  // namespace
 
-void KeepPainted() {
+bool KeepPainted() {
   wxEventLoopBase* loop = wxEventLoopBase::GetActive();
   if (loop == nullptr) {
-    return;
+    return false;
   }
   loop->YieldFor(wxEVT_CATEGORY_UI);
-  DropPendingInput();
+  return DropPendingInput();
 }
 
 }  // namespace quorvane

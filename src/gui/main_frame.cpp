@@ -12,6 +12,8 @@
 #include <wx/textctrl.h>
 #include <wx/webview.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "gui/jpeg_picture.h"
@@ -26,24 +28,73 @@ wxString FromUtf8(const std::string& text) {
   return wxString::FromUTF8(text.c_str());
 }
 
-wxBitmap BannerBitmap(const wxSize& size) {
-  const RgbPicture picture = DecodeJpeg(BannerJpeg());
+constexpr int kBannerWidth = 450;
+constexpr int kBannerHeight = 131;
+
+// One pixel of the picture for every pixel of the screen that the box covers: `deviceScale`
+// screen pixels make one of the window's. The double-size picture serves boxes larger than
+// the usual one, so that the banner stays sharp.
+wxBitmap BannerBitmap(const wxSize& size, double deviceScale) {
+  const int width = static_cast<int>(std::lround(size.GetWidth() * deviceScale));
+  const int height = static_cast<int>(std::lround(size.GetHeight() * deviceScale));
+  const RgbPicture picture =
+      DecodeJpeg(width > kBannerWidth || height > kBannerHeight ? BannerJpeg2x() : BannerJpeg());
   if (picture.rgb.empty()) {
     return wxBitmap();
   }
   // The image borrows the decoded pixels; scaling makes the copy that the bitmap keeps.
   wxImage image(picture.width, picture.height, const_cast<unsigned char*>(picture.rgb.data()),
                 /*static_data=*/true);
-  return wxBitmap(image.Scale(size.GetWidth(), size.GetHeight(), wxIMAGE_QUALITY_HIGH));
+  return wxBitmap(image.Scale(width, height, wxIMAGE_QUALITY_HIGH), -1, deviceScale);
 }
 
-// The result box shows no scroll bars, yet its text still scrolls to follow the caret.
-void HideScrollBars(wxTextCtrl* box) {
+// The result box shows no scroll bars, yet its text still scrolls to follow the caret. Its
+// text keeps off the box's edges by margins, which are painted as the text scrolls.
+void PrepareResultBox(wxTextCtrl* box) {
   GtkWidget* scrolled = static_cast<GtkWidget*>(box->GetHandle());
-  if (GTK_IS_SCROLLED_WINDOW(scrolled)) {
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
-                                   GTK_POLICY_EXTERNAL);
+  if (!GTK_IS_SCROLLED_WINDOW(scrolled)) {
+    return;
   }
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
+                                 GTK_POLICY_EXTERNAL);
+  GtkWidget* view = gtk_bin_get_child(GTK_BIN(scrolled));
+  if (GTK_IS_TEXT_VIEW(view)) {
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view), 4);
+    gtk_text_view_set_right_margin(GTK_TEXT_VIEW(view), 4);
+    gtk_text_view_set_top_margin(GTK_TEXT_VIEW(view), 1);
+    gtk_text_view_set_bottom_margin(GTK_TEXT_VIEW(view), 1);
+  }
+}
+
+// What the about page shows when its address cannot be loaded (offline, say), in place of the
+// web engine's own error page: a short note and the address as a link that tries again.
+wxString UnreachablePage(const wxString& address) {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
+         wxString::FromUTF8("关于作者") +
+         "</title></head><body style=\"font-family: sans-serif; font-size: 10pt\"><p>" +
+         wxString::FromUTF8("页面暂时无法打开，请稍后再试：") + "</p><p><a href=\"" + address +
+         "\">" + address + "</a></p></body></html>";
+}
+
+// The web view of the about page; a load that fails shows our own short page instead.
+wxWebView* AboutPageViewer(wxWindow* parent, const wxString& address, const wxPoint& position,
+                           const wxSize& size) {
+  wxWebView* view = wxWebView::New(parent, wxID_ANY, address, position, size);
+  auto* engine = static_cast<GObject*>(view->GetNativeBackend());
+  g_object_set_data_full(engine, "quorvane-address", g_strdup(address.utf8_str()), g_free);
+  // The engine draws its error page unless a handler of its failure signal says it has dealt
+  // with the failure.
+  g_signal_connect(engine, "load-failed",
+                   G_CALLBACK(+[](GObject* failed, int /*event*/, gchar* /*uri*/, GError* /*error*/,
+                                  gpointer viewer) -> gboolean {
+                     const auto* page =
+                         static_cast<const char*>(g_object_get_data(failed, "quorvane-address"));
+                     static_cast<wxWebView*>(viewer)->SetPage(
+                         UnreachablePage(wxString::FromUTF8(page)), wxString());
+                     return TRUE;
+                   }),
+                   view);
+  return view;
 }
 
 // A "&" in a link's label would otherwise mark a mnemonic.
@@ -55,10 +106,18 @@ wxString LiteralLabel(const std::string& text) {
 
 }  // namespace
 
-MainFrame::MainFrame(const WindowTemplate& layout, MainWindowHandlers handlers)
-    : wxFrame(nullptr, wxID_ANY, FromUtf8(layout.title), wxDefaultPosition,
-              wxSize(layout.outerWidth, layout.outerHeight), kFixedBorder),
+double TextScale() {
+  constexpr double kUsualResolution = 96.0;
+  GdkScreen* screen = gdk_screen_get_default();
+  const double resolution = screen == nullptr ? -1.0 : gdk_screen_get_resolution(screen);
+  return std::max(1.0, resolution / kUsualResolution);
+}
+
+MainFrame::MainFrame(const WindowTemplate& unscaled, MainWindowHandlers handlers)
+    : wxFrame(nullptr, wxID_ANY, FromUtf8(unscaled.title), wxDefaultPosition, wxDefaultSize,
+              kFixedBorder),
       handlers_(std::move(handlers)) {
+  const WindowTemplate layout = ScaledTemplate(unscaled, TextScale());
   auto* client = new wxPanel(this);
   for (const ControlTemplate& item : layout.controls) {
     if (item.kind == ControlKind::Tab) {
@@ -113,7 +172,7 @@ void MainFrame::CreateControl(const ControlTemplate& item) {
           // Lines break at words, and inside a word longer than the box (a long address).
           item.multiLine ? wxTE_MULTILINE | wxTE_BESTWRAP : 0);
       if (item.multiLine) {
-        HideScrollBars(box);
+        PrepareResultBox(box);
       }
       widget = box;
       break;
@@ -159,8 +218,8 @@ void MainFrame::CreateControl(const ControlTemplate& item) {
       break;
     }
     case ControlKind::PicBox: {
-      auto* picture =
-          new wxGenericStaticBitmap(parent, wxID_ANY, BannerBitmap(size), position, size);
+      auto* picture = new wxGenericStaticBitmap(
+          parent, wxID_ANY, BannerBitmap(size, GetContentScaleFactor()), position, size);
       picture->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) {
         if (handlers_.bannerClicked) {
           handlers_.bannerClicked();
@@ -190,7 +249,7 @@ void MainFrame::CreateControl(const ControlTemplate& item) {
     }
     case ControlKind::HtmlViewer:
       if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
-        widget = wxWebView::New(parent, wxID_ANY, text, position, size);
+        widget = AboutPageViewer(parent, text, position, size);
       } else {
         auto* note = new wxStaticText(parent, wxID_ANY, wxString(), position, size);
         note->SetLabelText(text);

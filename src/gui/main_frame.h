@@ -14,6 +14,11 @@ class wxNotebook;
 
 namespace quorvane {
 
+// How many times larger than usual the desktop draws its text (its font resolution over 96
+// dots an inch), never below 1. The window's layout grows by as much, so that every text
+// stays whole in its box.
+[[nodiscard]] double TextScale();
+
 // What happens on the main window's events.
 struct MainWindowHandlers {
   std::function<void()> bannerClicked;
@@ -24,7 +29,8 @@ struct MainWindowHandlers {
   std::function<void()> watcherTick;
 };
 
-// The one window, built from its template: a banner over a tab control of three pages.
+// The one window, built from its template (scaled by TextScale): a banner over a tab control
+// of three pages.
 class MainFrame : public wxFrame {
  public:
   MainFrame(const WindowTemplate& layout, MainWindowHandlers handlers);

@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 #include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/evtloop.h>
 
 #include <chrono>
@@ -31,6 +30,15 @@ void ReceiveText(GtkClipboard* /*clipboard*/, const gchar* text, gpointer data) 
   if (text != nullptr) {
     (*holder)->utf8 = text;
   }
+}
+
+void OfferText(GtkClipboard* /*clipboard*/, GtkSelectionData* selection, guint /*info*/,
+               gpointer text) {
+  gtk_selection_data_set_text(selection, static_cast<const std::string*>(text)->c_str(), -1);
+}
+
+void ForgetText(GtkClipboard* /*clipboard*/, gpointer text) {
+  delete static_cast<std::string*>(text);
 }
 
 }  // namespace
@@ -62,13 +70,28 @@ Text WxClipboard::GetText() {
 }
 
 bool WxClipboard::SetText(const Text& text) {
-  if (wxTheClipboard->IsOpened() || !wxTheClipboard->Open()) {
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add_text_targets(list, 0);
+  int count = 0;
+  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+  gtk_target_list_unref(list);
+  // Offered through the toolkit's own clipboard object, which alone can hand it to a
+  // clipboard manager later.
+  auto* offered = new std::string(Utf8FromCp936(text));
+  const bool set = gtk_clipboard_set_with_data(clipboard, targets, static_cast<guint>(count),
+                                               OfferText, ForgetText, offered) != FALSE;
+  gtk_target_table_free(targets, count);
+  if (!set) {
+    delete offered;
     return false;
   }
-  const bool set =
-      wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(Utf8FromCp936(text))));
-  wxTheClipboard->Close();
-  return set;
+  gtk_clipboard_set_can_store(clipboard, nullptr, 0);
+  return true;
+}
+
+void WxClipboard::Store() {
+  gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
 }
 
 }  // namespace quorvane

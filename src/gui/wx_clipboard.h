@@ -11,6 +11,11 @@ class WxClipboard : public Clipboard {
   Text GetText() override;
   bool SetText(const Text& text) override;
 
+  // Hands the text that the program last put on the clipboard, if it is still there, to the
+  // desktop's clipboard manager, which keeps it once the program has ended. Waits until the
+  // manager has taken it; returns at once where no manager runs.
+  void Store();
+
  private:
   // A read waits in a nested event loop; a read begun inside it finds nothing.
   bool reading_ = false;

@@ -32,8 +32,12 @@ Text FromWx(const wxString& text) {
 // desktop message boxes allow.
 class MessageBoxDialog : public wxDialog {
  public:
+  // No owner window, as the desktop's own message boxes of a program have none; it is still
+  // modal for every window of the program.
   MessageBoxDialog(const wxString& message, const wxString& caption)
-      : wxDialog(nullptr, wxID_ANY, caption), message_(message) {
+      : wxDialog(nullptr, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
+                 wxDEFAULT_DIALOG_STYLE | wxDIALOG_NO_PARENT),
+        message_(message) {
     auto* text = new wxStaticText(this, wxID_ANY, wxString());
     text->SetLabelText(message);
     auto* layout = new wxBoxSizer(wxVERTICAL);
@@ -58,6 +62,13 @@ class MessageBoxDialog : public wxDialog {
 };
 
 }  // namespace
+
+WxWindowOperations::WxWindowOperations(MainFrame& frame, std::function<void()> keepPainted)
+    : frame_(frame), keepPainted_(std::move(keepPainted)) {
+  if (!keepPainted_) {
+    keepPainted_ = [] { static_cast<void>(KeepPainted()); };
+  }
+}
 
 Text WxWindowOperations::GetText(Control control) {
   wxWindow* widget = frame_.Widget(control);
@@ -121,6 +132,9 @@ void WxWindowOperations::AppendText(Control editBox, const Text& text) {
 
 int WxWindowOperations::MessageBoxWithTitle(const Text& message, int /*buttons*/,
                                             const Text& title) {
+  if (closed_) {
+    return wxID_CANCEL;
+  }
   // The box runs its own loop: the window is painted and the watcher's ticks arrive there.
   const bool wasBusy = busy_;
   busy_ = false;
@@ -151,7 +165,7 @@ void WxWindowOperations::RepaintWhileBusy() {
     return;
   }
   lastRepaint_ = now;
-  KeepPainted();
+  keepPainted_();
 }
 
 }  // namespace quorvane

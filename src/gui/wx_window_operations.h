@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <utility>
 
 #include "shell/window_operations.h"
 
@@ -12,7 +14,9 @@ class MainFrame;
 // and the toolkit's UTF-8 here.
 class WxWindowOperations : public WindowOperations {
  public:
-  explicit WxWindowOperations(MainFrame& frame) : frame_(frame) {}
+  // `keepPainted` is what a busy handler's display changes call to keep the window painted
+  // (KeepPainted when not given).
+  explicit WxWindowOperations(MainFrame& frame, std::function<void()> keepPainted = {});
 
   Text GetText(Control control) override;
   void SetText(Control control, const Text& text) override;
@@ -28,12 +32,17 @@ class WxWindowOperations : public WindowOperations {
   // progress display changes; message boxes shown meanwhile run their own loop as usual.
   void SetBusy(bool busy) { busy_ = busy; }
   [[nodiscard]] bool Busy() const { return busy_; }
+  // The user closed the window while a handler was busy: the handler ends without showing
+  // anything more, message boxes included.
+  void SetClosed() { closed_ = true; }
 
  private:
   void RepaintWhileBusy();
 
   MainFrame& frame_;
+  std::function<void()> keepPainted_;
   bool busy_ = false;
+  bool closed_ = false;
   std::chrono::steady_clock::time_point lastRepaint_;
 };
 

@@ -183,6 +183,8 @@ struct CurlHttpClient::State {
   long status = 0;
   std::string location;
 
+  bool abandoned = false;
+
   // One exchange; its reply lands in replyHeaders, reply, status and location. A failure is
   // described in `failure`.
   CURLcode Exchange(const std::string& exchangeUrl, const std::string& exchangeVerb,
@@ -253,7 +255,7 @@ struct CurlHttpClient::State {
     auto lastCall = std::chrono::steady_clock::now();
     int running = 1;
     bool outOfTime = false;
-    while (curl_multi_perform(multi.get(), &running) == CURLM_OK && running != 0) {
+    while (!abandoned && curl_multi_perform(multi.get(), &running) == CURLM_OK && running != 0) {
       curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(kWaitStep.count()), nullptr);
       const auto now = std::chrono::steady_clock::now();
       if (deadline && now >= *deadline) {
@@ -264,6 +266,14 @@ struct CurlHttpClient::State {
         lastCall = now;
         whileWaiting();
       }
+    }
+    if (abandoned) {
+      curl_multi_remove_handle(multi.get(), e);
+      replyHeaders.clear();
+      reply.body.clear();
+      status = 0;
+      failure = "the request was abandoned";
+      return CURLE_ABORTED_BY_CALLBACK;
     }
     CURLcode result = outOfTime ? CURLE_OPERATION_TIMEDOUT : CURLE_RECV_ERROR;
     int left = 0;
@@ -393,6 +403,7 @@ bool CurlHttpClient::OpenRequest(const Text& verb, const Text& path, const Reque
 void CurlHttpClient::Send(const Text& headers, const Bytes& body) {
   State& s = *state_;
   if (!s.requestOpen) return;
+  s.abandoned = false;
   s.Run(HeaderLines(headers), body);
 }
 
@@ -428,6 +439,10 @@ void CurlHttpClient::Close() {
 
 std::string CurlHttpClient::FailureReason() const {
   return state_->failure;
+}
+
+void CurlHttpClient::Abandon() {
+  state_->abandoned = true;
 }
 
 }  // namespace quorvane

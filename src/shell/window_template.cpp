@@ -1,8 +1,17 @@
 #include "shell/window_template.h"
 
+#include <cmath>
+
 #include "shell/site.h"
 
 namespace quorvane {
+namespace {
+
+int Scaled(int length, double factor) {
+  return static_cast<int>(std::lround(length * factor));
+}
+
+}  // namespace
 
 WindowTemplate MainWindowTemplate(const std::string& downloadFolder) {
   using K = ControlKind;
@@ -46,6 +55,20 @@ WindowTemplate MainWindowTemplate(const std::string& downloadFolder) {
            kAboutPage},
       },
   };
+}
+
+WindowTemplate ScaledTemplate(WindowTemplate layout, double factor) {
+  layout.outerWidth = Scaled(layout.outerWidth, factor);
+  layout.outerHeight = Scaled(layout.outerHeight, factor);
+  for (ControlTemplate& item : layout.controls) {
+    const int right = Scaled(item.left + item.width, factor);
+    const int bottom = Scaled(item.top + item.height, factor);
+    item.left = Scaled(item.left, factor);
+    item.top = Scaled(item.top, factor);
+    item.width = right - item.left;
+    item.height = bottom - item.top;
+  }
+  return layout;
 }
 
 }  // namespace quorvane

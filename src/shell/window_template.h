@@ -55,4 +55,9 @@ struct WindowTemplate {
 // The main window; `downloadFolder` (UTF-8, ending with "/") is the folder box's initial text.
 [[nodiscard]] WindowTemplate MainWindowTemplate(const std::string& downloadFolder);
 
+// The layout made `factor` times as large, for a desktop whose text is that much larger than
+// the template was drawn for. Edges are scaled rather than sizes, so that controls that touch
+// or line up in the template still do.
+[[nodiscard]] WindowTemplate ScaledTemplate(WindowTemplate layout, double factor);
+
 }  // namespace quorvane

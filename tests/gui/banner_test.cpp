@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "gui/jpeg_picture.h"
 #include "gui/resources.h"
@@ -8,15 +9,19 @@
 namespace quorvane {
 namespace {
 
-TEST(Banner, IsABaselineJpegOf450By131) {
-  const std::string_view jpeg = BannerJpeg();
-  // A baseline picture has a start-of-frame marker of kind 0 and no progressive one.
-  EXPECT_NE(jpeg.find("\xFF\xC0"), std::string_view::npos);
-  EXPECT_EQ(jpeg.find("\xFF\xC2"), std::string_view::npos);
-  const RgbPicture picture = DecodeJpeg(jpeg);
-  EXPECT_EQ(picture.width, 450);
-  EXPECT_EQ(picture.height, 131);
-  EXPECT_EQ(picture.rgb.size(), 450u * 131u * 3u);
+// The usual picture and the one drawn at double size for larger screens and texts.
+TEST(Banner, IsABaselineJpegAtTheUsualAndTheDoubleSize) {
+  for (const auto& [jpeg, width, height] :
+       {std::tuple{BannerJpeg(), 450, 131}, std::tuple{BannerJpeg2x(), 900, 262}}) {
+    SCOPED_TRACE(width);
+    // A baseline picture has a start-of-frame marker of kind 0 and no progressive one.
+    EXPECT_NE(jpeg.find("\xFF\xC0"), std::string_view::npos);
+    EXPECT_EQ(jpeg.find("\xFF\xC2"), std::string_view::npos);
+    const RgbPicture picture = DecodeJpeg(jpeg);
+    EXPECT_EQ(picture.width, width);
+    EXPECT_EQ(picture.height, height);
+    EXPECT_EQ(picture.rgb.size(), static_cast<std::size_t>(width * height * 3));
+  }
 }
 
 TEST(Banner, DamagedPicturesDecodeToNothing) {

@@ -18,6 +18,8 @@
 #include "gui/resources.h"
 #include "support/child_process.h"
 #include "support/nginx_fixture.h"
+#include "support/stand_in_resolver.h"
+#include "support/test_http_server.h"
 #include "x_server.h"
 
 namespace quorvane {
@@ -26,10 +28,13 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::RunCommand;
+using testing::StandInResolver;
+using testing::TestHttpServer;
 using testing::XServer;
 
 const std::string kSampleLink = "https://pan.baidu.com/s/1qYsAmpL";
 const std::string kSampleName = "样例文件.bin";
+constexpr std::size_t kRange = 20480;
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -47,6 +52,21 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(100ms);
   }
   return true;
+}
+
+// A clipboard manager of the desktop (Debian's cinnamon-settings-daemon) that takes the
+// clipboard's text over when its owner asks, in the library folder of the machine's
+// architecture.
+std::string ClipboardManager() {
+  std::error_code ignored;
+  for (const auto& folder : std::filesystem::directory_iterator("/usr/lib", ignored)) {
+    const std::filesystem::path program =
+        folder.path() / "cinnamon-settings-daemon" / "csd-clipboard";
+    if (std::filesystem::exists(program, ignored)) {
+      return program.string();
+    }
+  }
+  return "csd-clipboard";
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -88,8 +108,8 @@ Geometry WindowGeometry(const std::string& window) {
   return geometry;
 }
 
-// The real program under a virtual X server, with nginx serving the sample file and the
-// stand-in resolving service answering on the port the program was built to ask.
+// The real program under a virtual X server, with nginx serving the sample file slowly. Each
+// test starts the program against a resolving service of its own, on a free port.
 class DesktopProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,32 +128,18 @@ class DesktopProgramTest : public ::testing::Test {
     std::filesystem::create_directories(folder_ + "/files");
     sample_ = folder_ + "/files/" + kSampleName;
     std::mt19937 random(7);
-    std::string bytes(4 * 20480 + 1234, '\0');
+    std::string bytes(4 * kRange + 1234, '\0');
     for (char& byte : bytes) {
       byte = static_cast<char>(random());
     }
     std::ofstream(sample_, std::ios::binary) << bytes;
 
-    // Slowly enough for a person to watch the download's progress: about a range a second.
+    // Slowly enough for a person to watch the download's progress: about a range in two
+    // seconds.
     nginx_.emplace(folder_ + "/files",
                    std::vector<std::string>{"location /slow/ { alias " + folder_ +
                                             "/files/; limit_rate 10k; }"});
     ASSERT_TRUE(nginx_->Ready()) << nginx_->ErrorLog();
-    resolver_ =
-        ChildProcess::Start({"python3", QUORVANE_TEST_SUPPORT_DIR "/stand_in_resolver.py", "--port",
-                             std::to_string(TEST_RESOLVER_PORT), "--download-base",
-                             nginx_->Url("slow/"), "--sample-file", sample_, "--lifetime", "600"},
-                            ResolverLog());
-    // The program asks a fixed port: another run of this test may hold it, and then ours ends.
-    WaitUntil(
-        [this] {
-          return ReadWholeFile(ResolverLog()).find("stand-in resolver on") != std::string::npos ||
-                 !resolver_.Running();
-        },
-        10s);
-    ASSERT_TRUE(resolver_.Running() && testing::WaitForLoopbackPort(TEST_RESOLVER_PORT))
-        << "the stand-in resolving service did not start on port " << TEST_RESOLVER_PORT
-        << " (is another run of this test using it?): " << ReadWholeFile(ResolverLog());
 
     // The desktop's opener of web addresses, replaced by one that notes what it was given.
     std::filesystem::create_directories(folder_ + "/bin");
@@ -141,8 +147,33 @@ class DesktopProgramTest : public ::testing::Test {
         << "#!/bin/sh\necho \"$1\" >> '" << OpenedLog() << "'\n";
     std::filesystem::permissions(folder_ + "/bin/xdg-open", std::filesystem::perms::owner_all);
     setenv("PATH", (folder_ + "/bin:" + std::getenv("PATH")).c_str(), 1);
+  }
 
-    program_ = ChildProcess::Start({PROGRAM_UNDER_TEST}, folder_ + "/program.log");
+  void TearDown() override {
+    clipboardOwners_.clear();
+    program_.Stop();
+    resolver_.reset();
+    nginx_.reset();
+    if (!folder_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_, ignored);
+    }
+  }
+
+  // The stand-in resolving service, its download addresses on the slow nginx.
+  void StartStandIn() {
+    StandInResolver::Options options;
+    options.downloadBase = nginx_->Url("slow/");
+    options.sampleFile = sample_;
+    resolver_.emplace(options);
+    ASSERT_TRUE(resolver_->started());
+  }
+
+  // Starts the program, asking the resolving service at `resolverBase`, and waits for its
+  // window.
+  void StartProgram(const std::string& resolverBase) {
+    setenv("QUORVANE_TEST_RESOLVER_BASE", resolverBase.c_str(), 1);
+    program_ = ChildProcess::Start({PROGRAM_UNDER_TEST}, ProgramLog());
     ASSERT_TRUE(WaitUntil(
         [this] {
           for (const std::string& window : ProgramWindows()) {
@@ -154,31 +185,21 @@ class DesktopProgramTest : public ::testing::Test {
           return !window_.empty();
         },
         30s))
-        << ReadWholeFile(folder_ + "/program.log");
+        << ReadWholeFile(ProgramLog());
     origin_ = WindowGeometry(window_);
   }
 
-  void TearDown() override {
-    clipboardOwners_.clear();
-    program_.Stop();
-    resolver_.Stop();
-    nginx_.reset();
-    if (!folder_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder_, ignored);
-    }
-  }
-
-  std::string ResolverLog() const { return folder_ + "/resolver.log"; }
+  std::string ProgramLog() const { return folder_ + "/program.log"; }
   std::string OpenedLog() const { return folder_ + "/opened.log"; }
+  std::string Downloaded() const { return home_ + "/Downloads/Taldrin/" + kSampleName; }
 
-  // Share links the resolving service was asked for, in order.
+  // Share links the stand-in service was asked for, in order.
   std::vector<std::string> Resolved() const {
     std::vector<std::string> links;
-    for (const std::string& line : Lines(ReadWholeFile(ResolverLog()))) {
-      static const std::string kRequest = "request /baidu/?url=";
-      if (line.rfind(kRequest, 0) == 0) {
-        links.push_back(line.substr(kRequest.size()));
+    for (const std::string& target : resolver_->RequestTargets()) {
+      static const std::string kRequest = "/baidu/?url=";
+      if (target.rfind(kRequest, 0) == 0) {
+        links.push_back(target.substr(kRequest.size()));
       }
     }
     return links;
@@ -190,17 +211,72 @@ class DesktopProgramTest : public ::testing::Test {
                 std::to_string(origin_.y + 136 + top), "click", "1"});
   }
 
-  // Clicks a button and waits for the resolving service to be asked for `link`.
+  void ClickResolve() { ClickOnTabControl(336 + 36, 32 + 12); }
+  void ClickDownload() { ClickOnTabControl(96 + 112, 247 + 20); }
+  void ShowDownloadPage() {
+    ClickOnTabControl(118, 13);
+    std::this_thread::sleep_for(500ms);
+  }
+
+  // Clicks the resolve button and waits for the stand-in service to be asked for `link`.
   void Resolve(const std::string& link) {
     const size_t before = Resolved().size();
-    ClickOnTabControl(336 + 36, 32 + 12);
+    ClickResolve();
     ASSERT_TRUE(WaitUntil(
         [&] {
           const auto links = Resolved();
           return links.size() > before && links.back() == link;
         },
         10s))
-        << ReadWholeFile(ResolverLog()) << ReadWholeFile(folder_ + "/program.log");
+        << ReadWholeFile(ProgramLog());
+  }
+
+  // The download under way has appended at least `bytes` to the local file.
+  void WaitForDownloaded(std::size_t bytes) {
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::error_code missing;
+          const std::uintmax_t size = std::filesystem::file_size(Downloaded(), missing);
+          return !missing && size >= bytes;
+        },
+        30s));
+  }
+
+  // The local file holds whole ranges of the sample file, from its start, short of its end.
+  void ExpectWholeRangesOfTheSample(std::size_t atLeast) {
+    const std::string kept = ReadWholeFile(Downloaded());
+    const std::string sample = ReadWholeFile(sample_);
+    EXPECT_GE(kept.size(), atLeast);
+    EXPECT_EQ(kept.size() % kRange, 0u) << kept.size();
+    EXPECT_LT(kept.size(), sample.size());
+    EXPECT_TRUE(kept == sample.substr(0, kept.size()));
+    // Every range that was asked for arrived whole and was kept.
+    const std::vector<std::string> ranges = nginx_->AccessLogLines(kept.size() / kRange);
+    EXPECT_EQ(ranges.size(), kept.size() / kRange);
+    for (const std::string& line : ranges) {
+      EXPECT_NE(line.find(" 206 \"bytes="), std::string::npos) << line;
+      EXPECT_TRUE(line.ends_with("\" " + std::to_string(kRange))) << line;
+    }
+  }
+
+  // Closes the window as a window manager's close button does, and follows the program to its
+  // end: the window goes at once, no other window shows after it, and the program ends
+  // normally.
+  void CloseAndExpectANormalEnd() {
+    ASSERT_TRUE(testing::RequestClose(window_));
+    EXPECT_TRUE(WaitUntil([] { return ProgramWindows().empty(); }, 5s));
+    std::vector<std::string> shown;
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (status == -1 && std::chrono::steady_clock::now() < deadline) {
+      for (const std::string& window : ProgramWindows()) {
+        shown.push_back(RunCommand({"xdotool", "getwindowname", window}));
+      }
+      status = program_.Wait(100ms);
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << ReadWholeFile(ProgramLog());
   }
 
   // Puts a text on the desktop's clipboard, as a browser would. The previous owner ends by
@@ -212,9 +288,12 @@ class DesktopProgramTest : public ::testing::Test {
         {"xclip", "-selection", "clipboard", "-quiet", offered}, folder_ + "/xclip.log"));
   }
 
-  std::string ClipboardText() { return RunCommand({"xclip", "-selection", "clipboard", "-o"}); }
+  static std::string ClipboardText() {
+    return RunCommand({"xclip", "-selection", "clipboard", "-o"});
+  }
 
-  // The program's message box once it shows, or the empty text after `limit`.
+  // The program's message box once it shows, or the empty text after `limit`. A message box
+  // has no owner window.
   std::string WaitForMessageBox(std::chrono::milliseconds limit) {
     std::string box;
     WaitUntil(
@@ -229,7 +308,23 @@ class DesktopProgramTest : public ::testing::Test {
           return !box.empty();
         },
         limit);
+    if (!box.empty()) {
+      EXPECT_NE(RunCommand({"xprop", "-id", box, "WM_TRANSIENT_FOR"}).find("not found"),
+                std::string::npos);
+    }
     return box;
+  }
+
+  // Closes a message box with Enter.
+  void CloseBox(const std::string& box) {
+    RunCommand({"xdotool", "windowfocus", "--sync", box});
+    RunCommand({"xdotool", "key", "Return"});
+    WaitUntil(
+        [&] {
+          const auto windows = ProgramWindows();
+          return std::find(windows.begin(), windows.end(), box) == windows.end();
+        },
+        5s);
   }
 
   // Copies the message box's text, as a person would with Ctrl+C, then closes it with Enter.
@@ -250,13 +345,7 @@ class DesktopProgramTest : public ::testing::Test {
           },
           1s);
     }
-    RunCommand({"xdotool", "key", "Return"});
-    WaitUntil(
-        [&] {
-          const auto windows = ProgramWindows();
-          return std::find(windows.begin(), windows.end(), box) == windows.end();
-        },
-        5s);
+    CloseBox(box);
     return message;
   }
 
@@ -275,7 +364,7 @@ class DesktopProgramTest : public ::testing::Test {
   std::string home_;
   std::string sample_;
   std::optional<testing::NginxFixture> nginx_;
-  ChildProcess resolver_;
+  std::optional<StandInResolver> resolver_;
   ChildProcess program_;
   std::vector<ChildProcess> clipboardOwners_;
   std::string window_;
@@ -283,6 +372,8 @@ class DesktopProgramTest : public ::testing::Test {
 };
 
 TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
+  StartStandIn();
+  StartProgram(resolver_->base());
   EXPECT_EQ(origin_.width, 437);
   EXPECT_EQ(origin_.height, 478);
   EXPECT_EQ(origin_.x, (1024 - 437) / 2);
@@ -318,10 +409,9 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
 
   // On the download page, the download button fetches the file into the initial folder. The
   // window shows the progress as it goes, and a click made meanwhile does not reach it.
-  ClickOnTabControl(118, 13);
-  std::this_thread::sleep_for(500ms);
+  ShowDownloadPage();
   const std::string idle = CaptureProgressDisplay();
-  ClickOnTabControl(96 + 112, 247 + 20);
+  ClickDownload();
   std::string early;
   EXPECT_TRUE(WaitUntil(
       [&] {
@@ -330,7 +420,7 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
       },
       10s));
   // A second click on the button and an Enter on it: neither may act now or later.
-  ClickOnTabControl(96 + 112, 247 + 20);
+  ClickDownload();
   RunCommand({"xdotool", "key", "Return"});
   std::string later;
   EXPECT_TRUE(WaitUntil(
@@ -347,9 +437,8 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
   EXPECT_EQ(WaitForMessageBox(2500ms), "");
   EXPECT_EQ(nginx_->AccessLogLines().size(), requests);
 
-  const std::string downloaded = home_ + "/Downloads/Taldrin/" + kSampleName;
-  EXPECT_EQ(std::filesystem::file_size(downloaded), size);
-  EXPECT_TRUE(ReadWholeFile(downloaded) == ReadWholeFile(sample_));
+  EXPECT_EQ(std::filesystem::file_size(Downloaded()), size);
+  EXPECT_TRUE(ReadWholeFile(Downloaded()) == ReadWholeFile(sample_));
 
   // The banner and the feedback link (back on the first page) open the same page with the
   // desktop's browser.
@@ -364,11 +453,120 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
                                       "https://quorvane.example/feedback"}));
 
   // Closing the window ends the program normally, its global state released on the way out.
-  ASSERT_TRUE(testing::RequestClose(window_));
-  const int status = program_.Wait(30s);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << status << ReadWholeFile(folder_ + "/program.log");
+  CloseAndExpectANormalEnd();
 }
 
+// Closing the window while a download runs ends the download once the range on its way has
+// arrived, keeping every byte, and then the program, without a message box.
+TEST_F(DesktopProgramTest, ClosingTheWindowStopsADownloadAfterTheRangeOnItsWay) {
+  StartStandIn();
+  StartProgram(resolver_->base());
+  Resolve(kSampleLink);
+  ShowDownloadPage();
+  ClickDownload();
+  WaitForDownloaded(kRange);
+  const std::size_t beforeClose = std::filesystem::file_size(Downloaded());
+  CloseAndExpectANormalEnd();
+  ExpectWholeRangesOfTheSample(beforeClose);
+}
+
+// Escape stops a download the same way and says so; the window stays, and a later click on
+// the download button continues the file to its end.
+TEST_F(DesktopProgramTest, EscapeStopsADownloadThatALaterClickContinues) {
+  StartStandIn();
+  StartProgram(resolver_->base());
+  Resolve(kSampleLink);
+  ShowDownloadPage();
+  ClickDownload();
+  WaitForDownloaded(kRange);
+  const std::size_t beforeEscape = std::filesystem::file_size(Downloaded());
+  RunCommand({"xdotool", "windowfocus", "--sync", window_});
+  RunCommand({"xdotool", "key", "Escape"});
+  EXPECT_EQ(ReadAndClose(WaitForMessageBox(30s)), "用户中止了下载");
+  ExpectWholeRangesOfTheSample(beforeEscape);
+
+  ClickDownload();
+  EXPECT_TRUE(ReadAndClose(WaitForMessageBox(60s)).starts_with("下载完毕\r\n文件 MD5 校验通过："));
+  EXPECT_TRUE(ReadWholeFile(Downloaded()) == ReadWholeFile(sample_));
+  CloseAndExpectANormalEnd();
+}
+
+// A file of other content already under the resolved name, as long as the remote one, is not
+// called good: the MD5 check says so with both values, and the file stays as it was.
+TEST_F(DesktopProgramTest, AStaleFileUnderTheResolvedNameFailsTheMd5CheckAndIsKept) {
+  StartStandIn();
+  StartProgram(resolver_->base());
+  Resolve(kSampleLink);
+  const std::string stale(std::filesystem::file_size(sample_), 'x');
+  std::filesystem::create_directories(std::filesystem::path(Downloaded()).parent_path());
+  std::ofstream(Downloaded(), std::ios::binary) << stale;
+  ShowDownloadPage();
+  ClickDownload();
+  const std::string box = ReadAndClose(WaitForMessageBox(60s));
+  EXPECT_TRUE(box.starts_with("下载完毕\r\n文件 MD5 校验失败！应为 ")) << box;
+  EXPECT_NE(box.find("，实际为 "), std::string::npos) << box;
+  EXPECT_TRUE(ReadWholeFile(Downloaded()) == stale);
+  CloseAndExpectANormalEnd();
+}
+
+// A resolving service that does not answer holds nothing up once the window is closed.
+TEST_F(DesktopProgramTest, ClosingTheWindowEndsAStalledResolveAtOnce) {
+  TestHttpServer service;
+  ASSERT_TRUE(service.started());
+  service.Script({{.body = "{}", .delayMs = 100000}});
+  StartProgram(service.Url("/baidu/?url="));
+  ClickResolve();
+  ASSERT_TRUE(WaitUntil([&] { return service.Requests().size() == 1; }, 10s));
+  // Within half a minute, long before the service would answer.
+  CloseAndExpectANormalEnd();
+}
+
+// The cookies the resolving service sets are sent back at the next resolve: one cookie store
+// serves the program's page fetches from start to exit.
+TEST_F(DesktopProgramTest, CookiesOfTheServiceAreSentAtTheNextResolve) {
+  TestHttpServer service;
+  ASSERT_TRUE(service.started());
+  const std::string reply =
+      R"({"name": "a.bin", "size": "1", "download": "http://127.0.0.1:1/a.bin", "md5": "0", "x": ""})";
+  service.Script({{.headers = {{"Set-Cookie", "session=abc123; Path=/"}}, .body = reply},
+                  {.repeat = true, .body = reply}});
+  StartProgram(service.Url("/baidu/?url="));
+  ClickResolve();
+  ASSERT_TRUE(WaitUntil([&] { return service.Requests().size() == 1; }, 10s));
+  // A click while the first resolve still runs is dropped: click until a second one is asked.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        ClickResolve();
+        std::this_thread::sleep_for(500ms);
+        return service.Requests().size() >= 2;
+      },
+      20s));
+  const std::vector<std::string> requests = service.Requests();
+  EXPECT_EQ(requests[0].find("Cookie:"), std::string::npos) << requests[0];
+  EXPECT_NE(requests[1].find("\r\nCookie: session=abc123\r\n"), std::string::npos) << requests[1];
+  CloseAndExpectANormalEnd();
+}
+
+// The download address copied with 复制下载地址 stays on the clipboard after the program has
+// ended, where the desktop runs a clipboard manager.
+TEST_F(DesktopProgramTest, CopiedAddressOutlivesTheProgramWithAClipboardManager) {
+  ChildProcess manager =
+      ChildProcess::Start({ClipboardManager()}, folder_ + "/clipboard-manager.log");
+  ASSERT_TRUE(WaitUntil([] { return testing::SelectionOwned("CLIPBOARD_MANAGER"); }, 10s))
+      << "the clipboard manager did not start (is cinnamon-settings-daemon installed?) "
+      << ReadWholeFile(folder_ + "/clipboard-manager.log");
+  StartStandIn();
+  StartProgram(resolver_->base());
+  Resolve(kSampleLink);
+  ClickOnTabControl(99 + 40, 289 + 10);
+  const std::string box = WaitForMessageBox(10s);
+  ASSERT_NE(box, "");
+  const std::string address = ClipboardText();
+  EXPECT_EQ(address.rfind(nginx_->Url("slow/"), 0), 0u) << address;
+  CloseBox(box);
+  CloseAndExpectANormalEnd();
+  EXPECT_EQ(ClipboardText(), address);
+  manager.Stop();
+}
 }  // namespace
 }  // namespace quorvane

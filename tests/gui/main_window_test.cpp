@@ -12,15 +12,20 @@
 #include <wx/textctrl.h>
 #include <wx/webview.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "gui/gtk_skin_engine.h"
+#include "gui/jpeg_picture.h"
 #include "gui/main_frame.h"
 #include "gui/resources.h"
 #include "gui/wx_clipboard.h"
@@ -37,11 +42,25 @@ using testing::XServer;
 
 const std::string kDownloadFolder = "/tmp/下载/Taldrin/";
 
+// The suite also runs on a desktop with larger text (GDK_DPI_SCALE) and on a screen that
+// draws two pixels for each of the window's (GDK_SCALE).
+double EnvironmentScale(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? 1.0 : std::stod(value);
+}
+
+// The layout the window should have here.
+WindowTemplate ExpectedLayout() {
+  return ScaledTemplate(MainWindowTemplate(kDownloadFolder), EnvironmentScale("GDK_DPI_SCALE"));
+}
+
 // One skinned main window on a virtual X server, shared by the tests of this suite.
 class MainWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new XServer;
+    // The screen has 1024 × 768 of the window's pixels.
+    const int deviceScale = static_cast<int>(EnvironmentScale("GDK_SCALE"));
+    server_ = new XServer(1024 * deviceScale, 768 * deviceScale);
     if (!server_->Started()) {
       return;
     }
@@ -137,9 +156,12 @@ std::string ShownText(wxWindow* widget) {
 }
 
 TEST_F(MainWindowTest, WindowIsCentredFixedAndOnItsFirstPage) {
+  const WindowTemplate layout = ExpectedLayout();
+  EXPECT_EQ(TextScale(), EnvironmentScale("GDK_DPI_SCALE"));
   EXPECT_EQ(Utf8(frame_->GetTitle()), "QuorvaneV1.2 — quorvane.example");
-  EXPECT_EQ(frame_->GetSize(), wxSize(437, 478));
-  EXPECT_EQ(frame_->GetScreenPosition(), wxPoint((1024 - 437) / 2, (768 - 478) / 2));
+  EXPECT_EQ(frame_->GetSize(), wxSize(layout.outerWidth, layout.outerHeight));
+  EXPECT_EQ(frame_->GetScreenPosition(),
+            wxPoint((1024 - layout.outerWidth) / 2, (768 - layout.outerHeight) / 2));
   EXPECT_TRUE(frame_->HasFlag(wxMINIMIZE_BOX));
   EXPECT_TRUE(frame_->HasFlag(wxCLOSE_BOX));
   EXPECT_FALSE(frame_->HasFlag(wxMAXIMIZE_BOX));
@@ -155,9 +177,10 @@ TEST_F(MainWindowTest, WindowIsCentredFixedAndOnItsFirstPage) {
 }
 
 // Every control has its kind, page, place, size and text, and the skin keeps each widget's
-// smallest size within its box, so nothing is cut off or pushed over a neighbour.
+// smallest size within its box, so nothing is cut off or pushed over a neighbour: every label,
+// caption and the footer is whole, at every text size.
 TEST_F(MainWindowTest, EveryControlIsWhereTheTemplatePutsIt) {
-  const WindowTemplate layout = MainWindowTemplate(kDownloadFolder);
+  const WindowTemplate layout = ExpectedLayout();
   auto* notebook = dynamic_cast<wxNotebook*>(frame_->Widget(Control::选择夹1));
   ASSERT_NE(notebook, nullptr);
   const wxPoint clientOrigin = notebook->GetParent()->GetScreenPosition();
@@ -211,6 +234,109 @@ TEST_F(MainWindowTest, EveryControlIsWhereTheTemplatePutsIt) {
   EXPECT_EQ(Utf8(link->GetURL()), "https://quorvane.example/feedback");
   EXPECT_EQ(ShownText(frame_->Widget(Control::编辑框_地址)), "https://pan.baidu.com/s/1qYsAmpL");
   EXPECT_EQ(ShownText(frame_->Widget(Control::编辑框_路径)), kDownloadFolder);
+}
+
+// The mean difference of two pictures of the same size, per colour value.
+double MeanDifference(const std::vector<unsigned char>& a, const unsigned char* b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    sum += std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+  }
+  return a.empty() ? 255.0 : sum / static_cast<double>(a.size());
+}
+
+wxImage Picture(std::string_view jpeg, int width, int height) {
+  const RgbPicture picture = DecodeJpeg(jpeg);
+  wxImage image(picture.width, picture.height);
+  std::copy(picture.rgb.begin(), picture.rgb.end(), image.GetData());
+  return image.Scale(width, height, wxIMAGE_QUALITY_HIGH);
+}
+
+// The banner has a pixel of its own for every pixel of the screen that its box covers: where
+// the box is larger than the usual picture (larger text, a screen of two pixels for one), the
+// screen shows the double-size picture, not the usual one blown up.
+TEST_F(MainWindowTest, BannerIsSharpAtEveryScale) {
+  const double deviceScale = frame_->GetContentScaleFactor();
+  EXPECT_EQ(deviceScale, EnvironmentScale("GDK_SCALE"));
+  auto* banner = dynamic_cast<wxGenericStaticBitmap*>(frame_->Widget(Control::图片框1));
+  ASSERT_NE(banner, nullptr);
+  ControlTemplate box{};
+  for (const ControlTemplate& item : ExpectedLayout().controls) {
+    if (item.control == Control::图片框1) {
+      box = item;
+    }
+  }
+  const int width = static_cast<int>(std::lround(box.width * deviceScale));
+  const int height = static_cast<int>(std::lround(box.height * deviceScale));
+  EXPECT_EQ(banner->GetBitmap().GetWidth(), width);
+  EXPECT_EQ(banner->GetBitmap().GetHeight(), height);
+
+  const wxPoint origin = banner->GetScreenPosition() * static_cast<int>(deviceScale);
+  const std::vector<unsigned char> shown = testing::ScreenPixels(origin.x, origin.y, width, height);
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(width * height * 3));
+  const wxImage usual = Picture(BannerJpeg(), width, height);
+  const wxImage doubled = Picture(BannerJpeg2x(), width, height);
+  // The two pictures, brought to the box's size, differ by more than one colour value on
+  // average; the screen shows one of them unchanged.
+  if (width > 450) {
+    EXPECT_LT(MeanDifference(shown, doubled.GetData()), 0.5);
+    EXPECT_GT(MeanDifference(shown, usual.GetData()), 1.0);
+  } else {
+    EXPECT_LT(MeanDifference(shown, usual.GetData()), 0.5);
+  }
+}
+
+// Once the result box holds more lines than it shows, it scrolls to follow the caret, with no
+// dark strip along its left edge.
+TEST_F(MainWindowTest, ResultBoxScrollsWithoutAStrip) {
+  WxWindowOperations window(*frame_);
+  wxWindow* box = frame_->Widget(Control::编辑框_解析);
+  ASSERT_NE(box, nullptr);
+  window.SetText(Control::编辑框_解析, Text());
+  for (int block = 0; block < 12; ++block) {
+    window.AppendText(Control::编辑框_解析, Cp936FromUtf8("\r\n文件名称：样例文件.bin\r\n"));
+    window.AppendText(Control::编辑框_解析, Cp936FromUtf8("\r\n文件地址：http://127.0.0.1/a\r\n"));
+    Pump(std::chrono::milliseconds(30));
+  }
+  Pump(std::chrono::milliseconds(300));
+  const double deviceScale = frame_->GetContentScaleFactor();
+  const wxPoint origin = box->GetScreenPosition() * static_cast<int>(deviceScale);
+  const wxSize size = box->GetSize() * static_cast<int>(deviceScale);
+  const std::vector<unsigned char> face = testing::ScreenPixels(origin.x, origin.y, size.x, size.y);
+  ASSERT_EQ(face.size(), static_cast<std::size_t>(size.x * size.y * 3));
+  // Beside the box's border (a pixel of grey), its left margin of four pixels holds no text:
+  // it is white all the way down.
+  const int scale = static_cast<int>(deviceScale);
+  int dark = 0;
+  for (int row = scale; row < size.y - scale; ++row) {
+    for (int column = scale; column < 4 * scale; ++column) {
+      const unsigned char* pixel = &face[(static_cast<std::size_t>(row) * size.x + column) * 3];
+      if (pixel[0] < 128 && pixel[1] < 128 && pixel[2] < 128) {
+        ++dark;
+      }
+    }
+  }
+  EXPECT_EQ(dark, 0);
+  window.SetText(Control::编辑框_解析, Text());
+}
+
+// The about page's address never loads here (its host is a reserved name): the page shows a
+// short note of ours with the address as a link, never the web engine's error page.
+TEST_F(MainWindowTest, AboutPageThatCannotLoadShowsItsAddressAsALink) {
+  auto* view = dynamic_cast<wxWebView*>(frame_->Widget(Control::超文本浏览框1));
+  if (view == nullptr) {
+    GTEST_SKIP() << "no web engine";
+  }
+  for (int i = 0; i < 300 && Utf8(view->GetCurrentTitle()) != "关于作者"; ++i) {
+    Pump(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(Utf8(view->GetCurrentTitle()), "关于作者");
+  wxString text;
+  EXPECT_TRUE(view->RunScript("document.body.innerText", &text));
+  EXPECT_EQ(Utf8(text), "页面暂时无法打开，请稍后再试：\n\nhttps://quorvane.example/a/jx.html");
+  wxString link;
+  EXPECT_TRUE(view->RunScript("document.links.length + ' ' + document.links[0].href", &link));
+  EXPECT_EQ(Utf8(link), "1 https://quorvane.example/a/jx.html");
 }
 
 TEST_F(MainWindowTest, SkinIsAStyleSheetTheToolkitReadsWithoutError) {

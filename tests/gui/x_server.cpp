@@ -1,6 +1,7 @@
 #include "x_server.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <sys/wait.h>
 
@@ -34,11 +35,11 @@ std::string DisplayNumber(const std::string& log) {
 
 }  // namespace
 
-XServer::XServer() : folder_(MakeTempFolder("quorvane-x")) {
+XServer::XServer(int width, int height) : folder_(MakeTempFolder("quorvane-x")) {
   const std::string log = folder_ + "/xvfb.log";
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   xvfb_ = ChildProcess::Start(
-      {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
-      log);
+      {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, log);
   if (xvfb_.pid() < 0) {
     failure_ = "Xvfb could not be run (is the xvfb package installed?)";
     return;
@@ -79,6 +80,42 @@ std::string RunCommand(const std::vector<std::string>& argv, int* exitCode,
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   return output;
+}
+
+std::vector<unsigned char> ScreenPixels(int x, int y, int width, int height) {
+  std::vector<unsigned char> pixels;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    return pixels;
+  }
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image != nullptr) {
+    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        // The virtual server's 24-bit visual keeps red, green and blue in that order.
+        const unsigned long pixel = XGetPixel(image, column, row);
+        pixels.push_back(static_cast<unsigned char>((pixel >> 16) & 0xFF));
+        pixels.push_back(static_cast<unsigned char>((pixel >> 8) & 0xFF));
+        pixels.push_back(static_cast<unsigned char>(pixel & 0xFF));
+      }
+    }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return pixels;
+}
+
+bool SelectionOwned(const std::string& selection) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    return false;
+  }
+  const bool owned =
+      XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+  XCloseDisplay(display);
+  return owned;
 }
 
 bool RequestClose(const std::string& window) {

@@ -294,6 +294,29 @@ TEST_F(FetchOverCurlTest, WaitingCallsBackWhileTheReplyIsSlow) {
   EXPECT_GE(calls, 5);
 }
 
+// A request abandoned while it waits ends at once without reply (no part of the body, no
+// headers), and the client serves the next request as usual.
+TEST_F(FetchOverCurlTest, AbandonedRequestEndsAtOnceWithoutReply) {
+  CurlHttpClient* abandoning = nullptr;
+  CurlHttpClient waiting([&abandoning] {
+    if (abandoning != nullptr) {
+      abandoning->Abandon();
+      abandoning = nullptr;
+    }
+  });
+  abandoning = &waiting;
+  server.Script(
+      {{.body = "0123456789", .stallAfterBytes = 40, .stallMs = 30000}, {.body = "next"}});
+  Text responseHeaders;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(BytesAsString(FetchPage(waiting, server.Url("/"), 0, {}, nullptr, nullptr, nullptr,
+                                    &responseHeaders)),
+            "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(responseHeaders, BlankText(5000));
+  EXPECT_EQ(BytesAsString(FetchPage(waiting, server.Url("/"))), "next");
+}
+
 TEST_F(FetchOverCurlTest, ADroppedConnectionGivesWhatArrived) {
   server.Script({{.body = "0123456789", .dropAfterBytes = 43}});
   Text responseHeaders;
