@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/resolved_file.h"
+#include "ui/resolved_file.h"
 
 namespace quorvane {
 

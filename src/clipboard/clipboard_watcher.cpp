@@ -1,6 +1,6 @@
 #include "clipboard/clipboard_watcher.h"
 
-#include "shell/control.h"
+#include "ui/control.h"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clipboard/clipboard.h"
-#include "shell/window_operations.h"
+#include "ui/window_operations.h"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #include "clipboard/copy_commands.h"
 
-#include "shell/control.h"
-#include "shell/site.h"
+#include "ui/control.h"
+#include "ui/site.h"
 #include "text/code_page.h"
 
 namespace quorvane {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "clipboard/clipboard.h"
-#include "shell/resolved_file.h"
-#include "shell/window_operations.h"
+#include "ui/resolved_file.h"
+#include "ui/window_operations.h"
 
 namespace quorvane {
 

@@ -3,7 +3,7 @@
 #include "download/create_folder.h"
 #include "download/md5_check.h"
 #include "download/outcome.h"
-#include "shell/control.h"
+#include "ui/control.h"
 #include "text/code_page.h"
 
 namespace quorvane {

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "download/range_downloader.h"
-#include "shell/resolved_file.h"
-#include "shell/window_operations.h"
+#include "ui/resolved_file.h"
+#include "ui/window_operations.h"
 #include "text/text.h"
 
 namespace quorvane {

@@ -22,11 +22,11 @@
 #include "net/curl_http_client.h"
 #include "net/curl_http_request.h"
 #include "resolve/resolve_command.h"
-#include "shell/app_state.h"
-#include "shell/site.h"
-#include "shell/start_up.h"
-#include "shell/user_folders.h"
-#include "shell/window_template.h"
+#include "app/app_state.h"
+#include "ui/site.h"
+#include "app/start_up.h"
+#include "app/user_folders.h"
+#include "app/window_template.h"
 
 namespace quorvane {
 namespace {

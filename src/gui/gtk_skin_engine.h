@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "shell/skin_engine.h"
+#include "app/skin_engine.h"
 
 class wxTopLevelWindow;
 

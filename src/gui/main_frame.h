@@ -7,8 +7,8 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
-#include "shell/control.h"
-#include "shell/window_template.h"
+#include "ui/control.h"
+#include "app/window_template.h"
 
 class wxNotebook;
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "shell/window_operations.h"
+#include "ui/window_operations.h"
 
 namespace quorvane {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fetch/http_client.h"
-#include "shell/resolved_file.h"
-#include "shell/window_operations.h"
+#include "ui/resolved_file.h"
+#include "ui/window_operations.h"
 #include "text/text.h"
 
 namespace quorvane {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/resolved_file.h"
+#include "ui/resolved_file.h"
 #include "text/text.h"
 
 namespace quorvane {

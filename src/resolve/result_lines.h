@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "shell/resolved_file.h"
+#include "ui/resolved_file.h"
 #include "text/text.h"
 
 namespace quorvane {

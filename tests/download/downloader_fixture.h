@@ -10,7 +10,7 @@
 
 #include "download/outcome.h"
 #include "download/range_downloader.h"
-#include "fake_request.h"
+#include "support/fake_request.h"
 #include "text/text.h"
 
 namespace quorvane::testing {

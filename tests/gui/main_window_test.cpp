@@ -30,8 +30,8 @@
 #include "gui/resources.h"
 #include "gui/wx_clipboard.h"
 #include "gui/wx_window_operations.h"
-#include "shell/deploy_skin.h"
-#include "shell/window_template.h"
+#include "app/deploy_skin.h"
+#include "app/window_template.h"
 #include "text/code_page.h"
 #include "x_server.h"
 

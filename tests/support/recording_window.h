@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/window_operations.h"
+#include "ui/window_operations.h"
 
 namespace quorvane::testing {
 

@@ -1,4 +1,4 @@
-#include "shell/start_up.h"
+#include "app/start_up.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/deploy_skin.h"
+#include "app/deploy_skin.h"
 #include "support/child_process.h"
 
 namespace quorvane {

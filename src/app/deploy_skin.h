@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/skin_engine.h"
+#include "app/skin_engine.h"
 
 namespace quorvane {
 

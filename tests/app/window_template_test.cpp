@@ -1,4 +1,4 @@
-#include "shell/window_template.h"
+#include "app/window_template.h"
 
 #include <gtest/gtest.h>
 

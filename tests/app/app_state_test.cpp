@@ -1,10 +1,10 @@
-#include "shell/app_state.h"
+#include "app/app_state.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "fake_request.h"
+#include "support/fake_request.h"
 
 namespace quorvane::testing {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/control.h"
+#include "ui/control.h"
 #include "text/text.h"
 
 namespace quorvane {

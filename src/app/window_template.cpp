@@ -1,8 +1,8 @@
-#include "shell/window_template.h"
+#include "app/window_template.h"
 
 #include <cmath>
 
-#include "shell/site.h"
+#include "ui/site.h"
 
 namespace quorvane {
 namespace {

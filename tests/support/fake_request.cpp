@@ -1,4 +1,4 @@
-#include "fake_request.h"
+#include "support/fake_request.h"
 
 #include <algorithm>
 

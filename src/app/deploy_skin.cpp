@@ -1,4 +1,4 @@
-#include "shell/deploy_skin.h"
+#include "app/deploy_skin.h"
 
 #include <filesystem>
 #include <fstream>

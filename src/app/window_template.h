@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/control.h"
+#include "ui/control.h"
 
 namespace quorvane {
 

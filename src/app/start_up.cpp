@@ -1,6 +1,6 @@
-#include "shell/start_up.h"
+#include "app/start_up.h"
 
-#include "shell/deploy_skin.h"
+#include "app/deploy_skin.h"
 
 namespace quorvane {
 
