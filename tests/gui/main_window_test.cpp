@@ -24,14 +24,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/deploy_skin.h"
+#include "app/window_template.h"
 #include "gui/gtk_skin_engine.h"
 #include "gui/jpeg_picture.h"
 #include "gui/main_frame.h"
 #include "gui/resources.h"
 #include "gui/wx_clipboard.h"
 #include "gui/wx_window_operations.h"
-#include "app/deploy_skin.h"
-#include "app/window_template.h"
 #include "text/code_page.h"
 #include "x_server.h"
 
