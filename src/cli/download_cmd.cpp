@@ -1,18 +1,18 @@
 #include "cli/download_cmd.h"
 
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
 #include "cli/exit_codes.h"
 #include "cli/interrupt.h"
-#include "cli/interruptible_request.h"
 #include "cli/progress_display.h"
 #include "cli/terminal_text.h"
 #include "download/md5_check.h"
 #include "download/outcome.h"
 #include "download/range_downloader.h"
 #include "download/steady_clock.h"
+#include "download/stoppable_request.h"
 #include "net/curl_http_request.h"
 #include "text/code_page.h"
 
@@ -21,7 +21,7 @@ namespace quorvane {
 namespace {
 
 // How long Ctrl-C waits for the range on its way before the request is abandoned.
-constexpr std::chrono::milliseconds kInterruptGrace{2000};
+constexpr std::int64_t kInterruptGraceMs = 2000;
 
 // A stop after a range has no text of its own; here only Ctrl-C stops a transfer.
 const Text& TerminalText(const Outcome& outcome) {
@@ -41,14 +41,15 @@ int DownloadToFile(const Text& url, const Text& referrer, const std::string& fil
   }
 
   CatchInterrupt();
+  const auto clock = std::make_shared<SteadyClock>();
   // The request object is made at Initialise, after `downloader` exists.
   RangeDownloader downloader(
-      [&downloader] {
-        return std::make_shared<InterruptibleRequest>(
+      [&downloader, clock] {
+        return std::make_shared<StoppableRequest>(
             std::make_shared<CurlHttpRequest>(), InterruptRequested,
-            [&downloader] { downloader.Abort(); }, kInterruptGrace);
+            [&downloader] { downloader.Abort(); }, kInterruptGraceMs, clock);
       },
-      std::make_shared<SteadyClock>());
+      clock);
   ProgressDisplay display(stdout, fileUtf8);
   const bool initialised = downloader.Initialise(
       [&](const Text&, std::int64_t totalLength, std::int32_t speedKbPerS,

@@ -14,7 +14,8 @@ namespace quorvane {
 // losing the range on its way: once `stopAsked` holds, that range still has `graceMs` to
 // arrive (and be appended), then `giveUp` is called, which aborts the transfer. A range that
 // arrived in time is the last one: the next range is not asked for, `giveUp` is called instead.
-// Given the downloader's Abort as `giveUp`, the transfer ends with "用户中止了下载".
+// Given the downloader's Abort as `giveUp`, the transfer ends with "用户中止了下载". Without it a
+// stalled server would hold the stop back until the request's own time-out.
 class StoppableRequest : public HttpRequest {
  public:
   StoppableRequest(std::shared_ptr<HttpRequest> inner, std::function<bool()> stopAsked,

@@ -12,35 +12,19 @@
 #include <vector>
 
 #include "fetch/safe_request_text.h"
+#include "net/curl_support.h"
 
 namespace quorvane {
 
 namespace {
 
 constexpr int kMaxRedirects = 20;
-constexpr auto kWaitStep = std::chrono::milliseconds(50);
 // A reply that sends nothing for this long ends the request, so that a window never waits
 // for ever on a stalled server.
 constexpr long kStallSeconds = 60;
 // Room reserved up front for a body whose length is announced and no bound is set; beyond it
 // the body grows as it arrives.
 constexpr std::int64_t kMaxReservedBytes = 64 << 20;
-
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct ShareDeleter {
-  void operator()(CURLSH* share) const { curl_share_cleanup(share); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
 
 struct Origin {
   bool valid = false;
@@ -50,7 +34,7 @@ struct Origin {
 
 Origin OriginOf(const std::string& url) {
   Origin origin;
-  std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+  CurlUrl handle(curl_url());
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
     return origin;
   }
@@ -80,16 +64,15 @@ bool IsHostName(const Text& host) {
   return true;
 }
 
-// The request's header lines for libcurl, each made safe for the wire. A line with a name and
-// nothing after its colon is written "Name;", which libcurl sends with an empty value instead of
-// dropping the header.
+// The request's header lines for libcurl, each made safe for the wire; a line with a name and
+// nothing after its colon keeps its header, with an empty value.
 std::vector<std::string> HeaderLines(const Text& headers) {
   std::vector<std::string> lines;
   for (const Text& given : SplitText(headers, "\r\n")) {
     const Text line = SafeHeaderLine(given);
     const int colon = FindText(line, ":");
     if (colon > 1 && TrimSpaces(TextRight(line, TextLength(line) - colon)).empty()) {
-      lines.push_back(Concat(TextLeft(line, colon - 1), ";"));
+      lines.push_back(EmptyHeaderLine(TextLeft(line, colon - 1)));
     } else if (!line.empty()) {
       lines.push_back(line);
     }
@@ -157,9 +140,9 @@ std::size_t KeepHeaderLine(char* data, std::size_t size, std::size_t count, void
 
 struct CurlHttpClient::State {
   std::function<void()> whileWaiting;
-  std::unique_ptr<CURLSH, ShareDeleter> cookieStore;
+  CurlShare cookieStore;
 
-  std::unique_ptr<CURLM, MultiDeleter> multi;
+  CurlMulti multi;
   Text agent;
   std::string proxyAddress;
   bool proxyForHttpOnly = false;
@@ -189,103 +172,118 @@ struct CurlHttpClient::State {
   // described in `failure`.
   CURLcode Exchange(const std::string& exchangeUrl, const std::string& exchangeVerb,
                     const std::vector<std::string>& lines, const Bytes* body) {
+    ClearReply();
+    const CurlEasy easy(curl_easy_init());
+    if (!easy) return CURLE_FAILED_INIT;
+    const CurlHeaderList list = HeaderListOf(lines);
+    if (!list) return CURLE_OUT_OF_MEMORY;
+    Configure(easy.get(), exchangeUrl, exchangeVerb, list.get(), body);
+    if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) return CURLE_FAILED_INIT;
+    const bool outOfTime = RunToEnd();
+    if (abandoned) {
+      curl_multi_remove_handle(multi.get(), easy.get());
+      ClearReply();
+      failure = "the request was abandoned";
+      return CURLE_ABORTED_BY_CALLBACK;
+    }
+    const CURLcode result = TakeResult(easy.get(), outOfTime);
+    curl_multi_remove_handle(multi.get(), easy.get());
+    DescribeFailure(result, outOfTime);
+    // A reply beyond its bounds is no reply.
+    if (outOfTime || reply.tooLarge) {
+      replyHeaders.clear();
+      reply.body.clear();
+    }
+    return result;
+  }
+
+  void ClearReply() {
     replyHeaders.clear();
     reply.body.clear();
     reply.tooLarge = false;
     status = 0;
     location.clear();
     errorText[0] = '\0';
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy) return CURLE_FAILED_INIT;
-    CURL* e = easy.get();
-    reply.easy = e;
+  }
 
-    // The trailing entries stop libcurl from adding header lines of its own besides Host.
-    std::unique_ptr<curl_slist, ListDeleter> list;
-    std::vector<std::string> entries = lines;
-    entries.emplace_back("Accept:");
-    entries.emplace_back("Expect:");
-    entries.emplace_back("Proxy-Connection:");
-    for (const std::string& entry : entries) {
-      curl_slist* grown = curl_slist_append(list.get(), entry.c_str());
-      if (grown == nullptr) return CURLE_OUT_OF_MEMORY;
-      (void)list.release();
-      list.reset(grown);
-    }
-
-    curl_easy_setopt(e, CURLOPT_URL, exchangeUrl.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    if (!agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list.get());
+  void Configure(CURL* easy, const std::string& exchangeUrl, const std::string& exchangeVerb,
+                 curl_slist* headerList, const Bytes* body) {
+    reply.easy = easy;
+    curl_easy_setopt(easy, CURLOPT_URL, exchangeUrl.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    if (!agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
     if (body != nullptr) {
       static const char kNothing[] = "";
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS,
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
                        body->empty() ? kNothing : reinterpret_cast<const char*>(body->data()));
       if (exchangeVerb != "POST") {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, exchangeVerb.c_str());
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, exchangeVerb.c_str());
       }
     } else {
-      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
     // An empty proxy also keeps libcurl from taking one from the environment.
     const bool useProxy =
         !proxyAddress.empty() && !(proxyForHttpOnly && OriginOf(exchangeUrl).scheme == "https");
-    curl_easy_setopt(e, CURLOPT_PROXY, useProxy ? proxyAddress.c_str() : "");
-    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, useProxy ? proxyAddress.c_str() : "");
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (!flags.noCookies && cookieStore) {
-      curl_easy_setopt(e, CURLOPT_SHARE, cookieStore.get());
-      curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
+      curl_easy_setopt(easy, CURLOPT_SHARE, cookieStore.get());
+      curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     }
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, KeepBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, KeepHeaderLine);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &replyHeaders);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, KeepBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, KeepHeaderLine);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &replyHeaders);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+  }
 
-    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return CURLE_FAILED_INIT;
+  // Drives the transfer until it ends, is abandoned or runs out of time (then true), calling
+  // `whileWaiting` along the way.
+  bool RunToEnd() {
     auto lastCall = std::chrono::steady_clock::now();
     int running = 1;
-    bool outOfTime = false;
     while (!abandoned && curl_multi_perform(multi.get(), &running) == CURLM_OK && running != 0) {
-      curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(kWaitStep.count()), nullptr);
+      curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(kWhileWaitingPeriod.count()),
+                      nullptr);
       const auto now = std::chrono::steady_clock::now();
-      if (deadline && now >= *deadline) {
-        outOfTime = true;
-        break;
-      }
-      if (whileWaiting && now - lastCall >= kWaitStep) {
+      if (deadline && now >= *deadline) return true;
+      if (whileWaiting && now - lastCall >= kWhileWaitingPeriod) {
         lastCall = now;
         whileWaiting();
       }
     }
-    if (abandoned) {
-      curl_multi_remove_handle(multi.get(), e);
-      replyHeaders.clear();
-      reply.body.clear();
-      status = 0;
-      failure = "the request was abandoned";
-      return CURLE_ABORTED_BY_CALLBACK;
-    }
+    return false;
+  }
+
+  // The transfer's result, with its status and redirect target taken.
+  CURLcode TakeResult(CURL* easy, bool outOfTime) {
     CURLcode result = outOfTime ? CURLE_OPERATION_TIMEDOUT : CURLE_RECV_ERROR;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == e) result = message->data.result;
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+        result = message->data.result;
+      }
     }
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     char* target = nullptr;
-    if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target != nullptr) {
+    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target != nullptr) {
       location = target;
     }
-    curl_multi_remove_handle(multi.get(), e);
+    return result;
+  }
+
+  void DescribeFailure(CURLcode result, bool outOfTime) {
     if (outOfTime) {
       failure = Concat("the reply was not complete within ", NumberToText(flags.bounds.timeLimitMs),
                        " ms");
@@ -295,12 +293,6 @@ struct CurlHttpClient::State {
     } else if (result != CURLE_OK && errorText[0] != '\0') {
       failure = errorText;
     }
-    // A reply beyond its bounds is no reply.
-    if (outOfTime || reply.tooLarge) {
-      replyHeaders.clear();
-      reply.body.clear();
-    }
-    return result;
   }
 
   // Follows redirects as the request allows; the last exchange's reply stays.
@@ -341,10 +333,8 @@ struct CurlHttpClient::State {
 
 CurlHttpClient::CurlHttpClient(std::function<void()> whileWaiting)
     : state_(std::make_unique<State>()) {
-  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)initialised;
   state_->whileWaiting = std::move(whileWaiting);
-  state_->cookieStore.reset(curl_share_init());
+  if (CurlIsReady()) state_->cookieStore.reset(curl_share_init());
   if (state_->cookieStore) {
     curl_share_setopt(state_->cookieStore.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
   }
@@ -358,7 +348,7 @@ bool CurlHttpClient::Open(const Text& agent, const Text& proxy) {
   State& s = *state_;
   Close();
   s.failure.clear();
-  s.multi.reset(curl_multi_init());
+  if (CurlIsReady()) s.multi.reset(curl_multi_init());
   if (!s.multi) {
     s.failure = "libcurl cannot be set up";
     return false;

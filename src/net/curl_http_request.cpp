@@ -6,11 +6,13 @@
 #include <charconv>
 #include <chrono>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "fetch/safe_request_text.h"
+#include "net/curl_support.h"
 
 namespace quorvane {
 
@@ -18,7 +20,6 @@ namespace {
 
 using std::chrono::steady_clock;
 
-constexpr auto kWhileWaitingPeriod = std::chrono::milliseconds(50);
 constexpr int kIdle = 0;
 constexpr int kOpened = 1;
 // Large enough that a range of the biggest chunk arrives in a few reads.
@@ -98,19 +99,14 @@ RequestFailure FailureOf(CURLcode result) {
   }
 }
 
-bool CurlIsReady() {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ready;
-}
-
 }  // namespace
 
 struct CurlHttpRequest::Transfer {
   std::function<void()> whileWaiting;
   steady_clock::time_point lastWhileWaiting = steady_clock::now();
-  CURLM* multi = nullptr;
-  CURL* easy = nullptr;
-  curl_slist* headerList = nullptr;
+  CurlMulti multi;
+  CurlEasy easy;
+  CurlHeaderList headerList;
 
   int readyState = kIdle;
   bool running = false;  // the easy handle is in the multi handle
@@ -126,33 +122,28 @@ struct CurlHttpRequest::Transfer {
   bool bodyTooLarge = false;
   RequestFailure failure = RequestFailure::kNone;
 
-  ~Transfer() {
-    Stop();
-    if (easy != nullptr) curl_easy_cleanup(easy);
-    if (multi != nullptr) curl_multi_cleanup(multi);
-    curl_slist_free_all(headerList);
-  }
+  ~Transfer() { Stop(); }
 
   void Configure() {
     if (!CurlIsReady()) return;
-    multi = curl_multi_init();
-    easy = curl_easy_init();
-    if (multi == nullptr || easy == nullptr) return;
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    multi.reset(curl_multi_init());
+    easy.reset(curl_easy_init());
+    if (!multi || !easy) return;
+    curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy.get(), CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     // HTTP/2 carries no reason phrase, and the reason phrase is what the user is shown.
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     // The empty proxy also keeps libcurl from taking one from the environment.
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy.get(), CURLOPT_PROXY, "");
+    curl_easy_setopt(easy.get(), CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, this);
   }
 
   void ClearResponse() {
@@ -167,7 +158,7 @@ struct CurlHttpRequest::Transfer {
   // Takes the handle out of the multi handle; a transfer that has not ended closes its
   // connection, so nothing of its reply can reach the next request.
   void Stop() {
-    if (running) curl_multi_remove_handle(multi, easy);
+    if (running) curl_multi_remove_handle(multi.get(), easy.get());
     running = false;
   }
 
@@ -179,21 +170,12 @@ struct CurlHttpRequest::Transfer {
   }
 
   void Start() {
-    curl_slist_free_all(headerList);
-    headerList = nullptr;
+    std::vector<std::string> lines;
+    lines.reserve(requestHeaders.size());
     for (const auto& [name, value] : requestHeaders) {
-      // "Name;" sends an empty value; "Name:" would remove the header.
-      headerList = curl_slist_append(
-          headerList, value.empty() ? (name + ";").c_str() : (name + ": " + value).c_str());
+      lines.push_back(value.empty() ? EmptyHeaderLine(name) : name + ": " + value);
     }
-    // libcurl adds these on its own unless told not to.
-    for (const Text name : {"Accept", "Expect"}) {
-      if (std::none_of(requestHeaders.begin(), requestHeaders.end(), [&](const auto& header) {
-            return EqualsIgnoringCase(header.first, name);
-          })) {
-        headerList = curl_slist_append(headerList, (name + ":").c_str());
-      }
-    }
+    headerList = HeaderListOf(lines);
 
     ClearResponse();
     if (!IsHttpUrl(url)) {
@@ -202,11 +184,11 @@ struct CurlHttpRequest::Transfer {
     }
     body.reserve(static_cast<std::size_t>(std::min(bodyLimit - kBodySlack, kMaxReservedBytes)));
     // Only out of memory, or a method other than GET, ends up here: no request could be made.
-    if (headerList == nullptr || !isGet ||
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK ||
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) != CURLE_OK ||
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList) != CURLE_OK ||
-        curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    if (!headerList || !isGet ||
+        curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str()) != CURLE_OK ||
+        curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L) != CURLE_OK ||
+        curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headerList.get()) != CURLE_OK ||
+        curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) {
       Fail(RequestFailure::kCannotConnect);
       return;
     }
@@ -218,10 +200,10 @@ struct CurlHttpRequest::Transfer {
   void Perform() {
     if (!running) return;
     int stillRunning = 0;
-    curl_multi_perform(multi, &stillRunning);
+    curl_multi_perform(multi.get(), &stillRunning);
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy.get()) {
         Finish(message->data.result);
       }
     }
@@ -232,7 +214,7 @@ struct CurlHttpRequest::Transfer {
     // A body larger than asked for is dropped, but its status and reason still tell the user
     // what the server said (a large error page, say).
     if ((result != CURLE_OK && !bodyTooLarge) ||
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code == 0) {
+        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code == 0) {
       Fail(result == CURLE_OK ? RequestFailure::kReplyBroken : FailureOf(result));
       return;
     }
@@ -307,7 +289,7 @@ void CurlHttpRequest::SetRequestHeader(const Text& name, const Text& value) {
 void CurlHttpRequest::Send() {
   Transfer& t = *transfer_;
   if (t.readyState != kOpened || t.running) return;
-  if (t.easy == nullptr || t.multi == nullptr) {
+  if (!t.easy || !t.multi) {
     t.Fail(RequestFailure::kCannotConnect);
     return;
   }
@@ -342,7 +324,7 @@ void CurlHttpRequest::WaitForResponse(int milliseconds) {
     // A routine that ran longer than its period leaves nothing to wait for.
     const auto waitMs =
         std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(wait).count());
-    curl_multi_poll(t.multi, nullptr, 0, static_cast<int>(waitMs), nullptr);
+    curl_multi_poll(t.multi.get(), nullptr, 0, static_cast<int>(waitMs), nullptr);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "downloader_fixture.h"
 
@@ -90,6 +91,46 @@ TEST_F(StoppableRequestTest, TransferWithoutStopOrStoppedOnItsLastRangeIsComplet
     EXPECT_TRUE(complete);
     EXPECT_EQ(outcome, Cp936("下载完毕"));
     EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, 4 * kChunk));
+  }
+}
+
+// The request object alone, over a reply that never comes: until the stop each wait passes
+// through whole; after it the waits add up to the grace, counted from the first wait that saw
+// the stop, and then the transfer is given up without another wait.
+TEST(StoppableRequestWaits, PassWholeUntilTheStopThenOnlyWithinTheGrace) {
+  struct Case {
+    std::int64_t graceMs;
+    std::vector<int> waitsAfterStop;
+  };
+  for (const Case& c : {Case{2500, {1000, 1000, 500}}, Case{50, {50}}, Case{0, {}}}) {
+    SCOPED_TRACE(c.graceMs);
+    const auto clock = std::make_shared<FakeClock>();
+    const auto inner = std::make_shared<FakeRequest>(*clock);
+    bool stop = false;
+    int givenUp = 0;
+    StoppableRequest request(
+        inner, [&stop] { return stop; }, [&givenUp] { ++givenUp; }, c.graceMs, clock);
+    request.Open("GET", "http://h/f", true);
+    request.Send();
+    ASSERT_EQ(inner->sent.size(), 1u);
+
+    std::int64_t before = clock->now;
+    request.WaitForResponse(1000);
+    EXPECT_EQ(clock->now - before, 1000);
+
+    stop = true;
+    std::vector<int> waits;
+    for (int call = 0; call < 10 && givenUp == 0; ++call) {
+      before = clock->now;
+      request.WaitForResponse(1000);
+      if (clock->now != before) waits.push_back(static_cast<int>(clock->now - before));
+    }
+    EXPECT_EQ(waits, c.waitsAfterStop);
+    EXPECT_EQ(givenUp, 1);
+    EXPECT_EQ(inner->waitCount, 1 + static_cast<int>(c.waitsAfterStop.size()));
+
+    request.Abort();
+    EXPECT_EQ(inner->abortCount, 1);
   }
 }
 

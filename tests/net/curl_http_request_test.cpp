@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,8 +10,8 @@
 #include <vector>
 
 #include "support/child_process.h"
-#include "support/nginx_fixture.h"
 #include "support/test_http_server.h"
+#include "support/untrusted_tls_server.h"
 
 namespace quorvane {
 namespace {
@@ -249,26 +248,16 @@ TEST_F(CurlHttpRequestTest, StalledReplyWaitsInBoundedStepsAndAbortsCleanly) {
 
 // The certificate names the host rightly but is signed by nobody the system trusts.
 TEST(CurlHttpRequestTlsTest, RefusesACertificateThatIsNotTrusted) {
-  const std::string folder = testing::MakeTempFolder("quorvane-tls");
-  std::ofstream(folder + "/file.bin") << "secret";
-  const int tlsPort = testing::FreeLoopbackPort();
-  testing::ChildProcess openssl = testing::ChildProcess::Start(
-      {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", folder + "/key.pem",
-       "-out", folder + "/cert.pem"},
-      folder + "/openssl.log");
-  ASSERT_EQ(openssl.Wait(std::chrono::seconds(30)), 0);
-  testing::NginxFixture nginx(folder, {"listen 127.0.0.1:" + std::to_string(tlsPort) + " ssl;",
-                                       "ssl_certificate " + folder + "/cert.pem;",
-                                       "ssl_certificate_key " + folder + "/key.pem;"});
-  ASSERT_TRUE(nginx.Ready()) << nginx.ErrorLog();
-  const std::string url = "https://127.0.0.1:" + std::to_string(tlsPort) + "/file.bin";
+  testing::UntrustedTlsServer server("file.bin", "secret");
+  ASSERT_TRUE(server.Ready()) << server.ErrorLog();
+  const std::string url = server.Url("file.bin");
+  const std::string fetchedPath = server.folder() + "/fetched";
   // The server does serve the file to a client that skips verification.
-  testing::ChildProcess curl = testing::ChildProcess::Start(
-      {"curl", "-sk", "--noproxy", "*", "-o", folder + "/fetched", url});
+  testing::ChildProcess curl =
+      testing::ChildProcess::Start({"curl", "-sk", "--noproxy", "*", "-o", fetchedPath, url});
   ASSERT_EQ(curl.Wait(std::chrono::seconds(30)), 0);
   std::ostringstream fetched;
-  fetched << std::ifstream(folder + "/fetched").rdbuf();
+  fetched << std::ifstream(fetchedPath).rdbuf();
   ASSERT_EQ(fetched.str(), "secret");
 
   CurlHttpRequest request;
@@ -278,7 +267,6 @@ TEST(CurlHttpRequestTlsTest, RefusesACertificateThatIsNotTrusted) {
   EXPECT_EQ(request.Status(), 0);
   EXPECT_TRUE(request.ResponseBody().empty());
   EXPECT_EQ(request.Failure(), RequestFailure::kTlsFailed);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

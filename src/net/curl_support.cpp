@@ -1,0 +1,32 @@
+#include "net/curl_support.h"
+
+namespace quorvane {
+
+bool CurlIsReady() {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ready;
+}
+
+std::string EmptyHeaderLine(std::string_view name) {
+  return std::string(name) + ";";
+}
+
+CurlHeaderList HeaderListOf(const std::vector<std::string>& lines) {
+  CurlHeaderList list;
+  const auto append = [&list](const char* line) {
+    curl_slist* grown = curl_slist_append(list.get(), line);
+    if (grown == nullptr) return false;
+    (void)list.release();
+    list.reset(grown);
+    return true;
+  };
+  for (const std::string& line : lines) {
+    if (!append(line.c_str())) return nullptr;
+  }
+  for (const char* ownHeader : {"Accept:", "Expect:", "Proxy-Connection:"}) {
+    if (!append(ownHeader)) return nullptr;
+  }
+  return list;
+}
+
+}  // namespace quorvane

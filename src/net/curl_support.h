@@ -1,0 +1,45 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane {
+
+// Plumbing both libcurl adapters share.
+
+// How often a routine given to keep a window painted runs while a transfer is waited for.
+constexpr auto kWhileWaitingPeriod = std::chrono::milliseconds(50);
+
+// libcurl's handles, each released by its own cleanup call.
+template <auto Cleanup>
+struct CurlDeleter {
+  template <typename Handle>
+  void operator()(Handle* handle) const {
+    Cleanup(handle);
+  }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlDeleter<curl_easy_cleanup>>;
+using CurlMulti = std::unique_ptr<CURLM, CurlDeleter<curl_multi_cleanup>>;
+using CurlShare = std::unique_ptr<CURLSH, CurlDeleter<curl_share_cleanup>>;
+using CurlUrl = std::unique_ptr<CURLU, CurlDeleter<curl_url_cleanup>>;
+using CurlHeaderList = std::unique_ptr<curl_slist, CurlDeleter<curl_slist_free_all>>;
+
+// Sets libcurl up for the whole program, once, before the first handle is made; false when it
+// cannot be.
+[[nodiscard]] bool CurlIsReady();
+
+// The line that sends header `name` with an empty value: "Name;", since "Name:" would take the
+// header away instead.
+[[nodiscard]] std::string EmptyHeaderLine(std::string_view name);
+
+// The request's header lines for libcurl, followed by a blank "Name:" for each header libcurl
+// would otherwise add on its own (a line the caller gave for the same name is still sent), so
+// that exactly the caller's headers go out, plus Host. Null only when memory runs out.
+[[nodiscard]] CurlHeaderList HeaderListOf(const std::vector<std::string>& lines);
+
+}  // namespace quorvane
