@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include "app/app_state.h"
+#include "app/start_up.h"
+#include "app/user_folders.h"
+#include "app/window_template.h"
 #include "clipboard/clipboard_watcher.h"
 #include "clipboard/copy_commands.h"
 #include "download/download_command.h"
@@ -22,11 +26,7 @@
 #include "net/curl_http_client.h"
 #include "net/curl_http_request.h"
 #include "resolve/resolve_command.h"
-#include "app/app_state.h"
 #include "ui/site.h"
-#include "app/start_up.h"
-#include "app/user_folders.h"
-#include "app/window_template.h"
 
 namespace quorvane {
 namespace {
@@ -95,26 +95,30 @@ class DesktopProgram : public StartUpPlatform {
 
   MainWindowHandlers Handlers() {
     return MainWindowHandlers{
-        [this] { window_->OpenAddress(kFeedbackPage); },
-        [this] {
-          RunWork(Work::Resolve, [this] {
-            ResolveCommand(pageClient_, *window_, Globals().resolvedFile, resolverBase_);
-          });
-        },
-        [this] {
-          RunWork(Work::Download, [this] {
-            DownloadCommand(*window_, Globals().resolvedFile, *Globals().downloader,
-                            [this] { WhileWorking(); });
-          });
-        },
-        [this] { CopyAddressCommand(clipboard_, *window_, Globals().resolvedFile); },
-        [this] { CopyAllCommand(clipboard_, *window_); },
-        [this] {
-          // Ticks that fall due while a resolve or a download works wait for its end.
-          if (!window_->Busy()) {
-            watcher_->OnTick();
-          }
-        },
+        .bannerClicked = [this] { window_->OpenAddress(kFeedbackPage); },
+        .resolveClicked =
+            [this] {
+              RunWork(Work::Resolve, [this] {
+                ResolveCommand(pageClient_, *window_, Globals().resolvedFile, resolverBase_);
+              });
+            },
+        .downloadClicked =
+            [this] {
+              RunWork(Work::Download, [this] {
+                DownloadCommand(*window_, Globals().resolvedFile, *Globals().downloader,
+                                [this] { WhileWorking(); });
+              });
+            },
+        .copyAddressClicked =
+            [this] { CopyAddressCommand(clipboard_, *window_, Globals().resolvedFile); },
+        .copyAllClicked = [this] { CopyAllCommand(clipboard_, *window_); },
+        .watcherTick =
+            [this] {
+              // Ticks that fall due while a resolve or a download works wait for its end.
+              if (!window_->busy()) {
+                watcher_->OnTick();
+              }
+            },
     };
   }
 
