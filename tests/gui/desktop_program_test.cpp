@@ -275,6 +275,18 @@ class DesktopProgramTest : public ::testing::Test {
         30s));
   }
 
+  // Resolves the sample link with the stand-in service and downloads it until a range has
+  // arrived; gives the local file's length then, with the download still under way.
+  std::size_t DownloadTheSampleForAWhile() {
+    StartStandIn();
+    StartProgram(resolver_->base());
+    Resolve(kSampleLink);
+    ShowDownloadPage();
+    ClickDownload();
+    WaitForDownloaded(kRange);
+    return std::filesystem::file_size(Downloaded());
+  }
+
   // The local file holds whole ranges of the sample file, from its start, short of its end.
   void ExpectWholeRangesOfTheSample(std::size_t atLeast) {
     const std::string kept = ReadWholeFile(Downloaded());
@@ -500,13 +512,7 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
 // Closing the window while a download runs ends the download once the range on its way has
 // arrived, keeping every byte, and then the program, without a message box.
 TEST_F(DesktopProgramTest, ClosingTheWindowStopsADownloadAfterTheRangeOnItsWay) {
-  StartStandIn();
-  StartProgram(resolver_->base());
-  Resolve(kSampleLink);
-  ShowDownloadPage();
-  ClickDownload();
-  WaitForDownloaded(kRange);
-  const std::size_t beforeClose = std::filesystem::file_size(Downloaded());
+  const std::size_t beforeClose = DownloadTheSampleForAWhile();
   CloseAndExpectANormalEnd();
   ExpectWholeRangesOfTheSample(beforeClose);
 }
@@ -514,13 +520,7 @@ TEST_F(DesktopProgramTest, ClosingTheWindowStopsADownloadAfterTheRangeOnItsWay) 
 // Escape stops a download the same way and says so; the window stays, and a later click on
 // the download button continues the file to its end.
 TEST_F(DesktopProgramTest, EscapeStopsADownloadThatALaterClickContinues) {
-  StartStandIn();
-  StartProgram(resolver_->base());
-  Resolve(kSampleLink);
-  ShowDownloadPage();
-  ClickDownload();
-  WaitForDownloaded(kRange);
-  const std::size_t beforeEscape = std::filesystem::file_size(Downloaded());
+  const std::size_t beforeEscape = DownloadTheSampleForAWhile();
   RunCommand({"xdotool", "windowfocus", "--sync", window_});
   RunCommand({"xdotool", "key", "Escape"});
   EXPECT_EQ(ReadAndClose(WaitForMessageBox(30s)), "用户中止了下载");
