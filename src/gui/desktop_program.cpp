@@ -95,26 +95,30 @@ class DesktopProgram : public StartUpPlatform {
 
   MainWindowHandlers Handlers() {
     return MainWindowHandlers{
-        [this] { window_->OpenAddress(kFeedbackPage); },
-        [this] {
-          RunWork(Work::Resolve, [this] {
-            ResolveCommand(pageClient_, *window_, Globals().resolvedFile, resolverBase_);
-          });
-        },
-        [this] {
-          RunWork(Work::Download, [this] {
-            DownloadCommand(*window_, Globals().resolvedFile, *Globals().downloader,
-                            [this] { WhileWorking(); });
-          });
-        },
-        [this] { CopyAddressCommand(clipboard_, *window_, Globals().resolvedFile); },
-        [this] { CopyAllCommand(clipboard_, *window_); },
-        [this] {
-          // Ticks that fall due while a resolve or a download works wait for its end.
-          if (!window_->Busy()) {
-            watcher_->OnTick();
-          }
-        },
+        .bannerClicked = [this] { window_->OpenAddress(kFeedbackPage); },
+        .resolveClicked =
+            [this] {
+              RunWork(Work::Resolve, [this] {
+                ResolveCommand(pageClient_, *window_, Globals().resolvedFile, resolverBase_);
+              });
+            },
+        .downloadClicked =
+            [this] {
+              RunWork(Work::Download, [this] {
+                DownloadCommand(*window_, Globals().resolvedFile, *Globals().downloader,
+                                [this] { WhileWorking(); });
+              });
+            },
+        .copyAddressClicked =
+            [this] { CopyAddressCommand(clipboard_, *window_, Globals().resolvedFile); },
+        .copyAllClicked = [this] { CopyAllCommand(clipboard_, *window_); },
+        .watcherTick =
+            [this] {
+              // Ticks that fall due while a resolve or a download works wait for its end.
+              if (!window_->busy()) {
+                watcher_->OnTick();
+              }
+            },
     };
   }
 

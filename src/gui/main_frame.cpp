@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "gui/jpeg_picture.h"
@@ -104,6 +105,124 @@ wxString LiteralLabel(const std::string& text) {
   return label;
 }
 
+wxPoint Position(const ControlTemplate& item) {
+  return {item.left, item.top};
+}
+
+wxSize Size(const ControlTemplate& item) {
+  return {item.width, item.height};
+}
+
+// What each control's event runs; every other event keeps the toolkit's default. The feedback
+// link opens its page through the banner's handler, so that a failure passes silently.
+constexpr std::pair<Control, std::function<void()> MainWindowHandlers::*> kHandledEvents[] = {
+    {Control::图片框1, &MainWindowHandlers::bannerClicked},
+    {Control::超级链接框1, &MainWindowHandlers::bannerClicked},
+    {Control::按钮1, &MainWindowHandlers::resolveClicked},
+    {Control::一键复制, &MainWindowHandlers::copyAllClicked},
+    {Control::一键地址, &MainWindowHandlers::copyAddressClicked},
+    {Control::下载, &MainWindowHandlers::downloadClicked},
+    {Control::时钟3, &MainWindowHandlers::watcherTick},
+};
+
+// The widget of one kind of control; `onEvent` is empty for a control whose events the
+// program leaves alone.
+using CreateWidget = wxWindow* (*)(wxWindow* parent, const ControlTemplate& item,
+                                   const std::function<void()>& onEvent);
+
+wxWindow* CreateEditBox(wxWindow* parent, const ControlTemplate& item,
+                        const std::function<void()>& /*onEvent*/) {
+  auto* box = new wxTextCtrl(parent, wxID_ANY, FromUtf8(item.text), Position(item), Size(item),
+                             // Lines break at words, and inside a word longer than the box (a
+                             // long address).
+                             item.multiLine ? wxTE_MULTILINE | wxTE_BESTWRAP : 0);
+  if (item.multiLine) {
+    PrepareResultBox(box);
+  }
+  return box;
+}
+
+wxWindow* CreateButton(wxWindow* parent, const ControlTemplate& item,
+                       const std::function<void()>& onEvent) {
+  auto* button = new wxButton(parent, wxID_ANY, FromUtf8(item.text), Position(item), Size(item));
+  if (onEvent) {
+    button->Bind(wxEVT_BUTTON, [onEvent](wxCommandEvent&) { onEvent(); });
+  }
+  return button;
+}
+
+wxWindow* CreateLabel(wxWindow* parent, const ControlTemplate& item,
+                      const std::function<void()>& /*onEvent*/) {
+  auto* label = new wxStaticText(parent, wxID_ANY, wxString(), Position(item), Size(item),
+                                 wxST_NO_AUTORESIZE);
+  label->SetLabelText(FromUtf8(item.text));
+  GtkLabel* gtkLabel = GTK_LABEL(label->GetHandle());
+  if (item.control == Control::透明标签1) {
+    // The progress text's lines each stay one line, a long path shortened in its middle,
+    // so that size, percentage and speed always show.
+    gtk_label_set_ellipsize(gtkLabel, PANGO_ELLIPSIZE_MIDDLE);
+  } else {
+    // Like the desktop's static texts, a text longer than its box goes on in a new line.
+    gtk_label_set_line_wrap(gtkLabel, TRUE);
+    gtk_label_set_line_wrap_mode(gtkLabel, PANGO_WRAP_WORD_CHAR);
+  }
+  return label;
+}
+
+wxWindow* CreatePicture(wxWindow* parent, const ControlTemplate& item,
+                        const std::function<void()>& onEvent) {
+  auto* picture = new wxGenericStaticBitmap(
+      parent, wxID_ANY, BannerBitmap(Size(item), parent->GetContentScaleFactor()), Position(item),
+      Size(item));
+  if (onEvent) {
+    picture->Bind(wxEVT_LEFT_DOWN, [onEvent](wxMouseEvent&) { onEvent(); });
+  }
+  return picture;
+}
+
+wxWindow* CreateProgressBar(wxWindow* parent, const ControlTemplate& item,
+                            const std::function<void()>& /*onEvent*/) {
+  auto* bar =
+      new wxGauge(parent, wxID_ANY, 100, Position(item), Size(item), wxGA_HORIZONTAL | wxGA_SMOOTH);
+  bar->SetValue(0);
+  return bar;
+}
+
+wxWindow* CreateLink(wxWindow* parent, const ControlTemplate& item,
+                     const std::function<void()>& onEvent) {
+  auto* link = new wxHyperlinkCtrl(parent, wxID_ANY, LiteralLabel(item.text), FromUtf8(item.target),
+                                   Position(item), Size(item), wxHL_ALIGN_LEFT | wxNO_BORDER);
+  if (onEvent) {
+    link->Bind(wxEVT_HYPERLINK, [onEvent](wxHyperlinkEvent&) { onEvent(); });
+  }
+  return link;
+}
+
+wxWindow* CreateBrowser(wxWindow* parent, const ControlTemplate& item,
+                        const std::function<void()>& /*onEvent*/) {
+  const wxString address = FromUtf8(item.text);
+  if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
+    return AboutPageViewer(parent, address, Position(item), Size(item));
+  }
+  auto* note = new wxStaticText(parent, wxID_ANY, wxString(), Position(item), Size(item));
+  note->SetLabelText(address);
+  return note;
+}
+
+// The tab control, made first as the parent of the pages, and the timers, which are no
+// widgets, are made by the window itself.
+constexpr std::pair<ControlKind, CreateWidget> kWidgetCreators[] = {
+    {ControlKind::EditBox, CreateEditBox},  {ControlKind::Button, CreateButton},
+    {ControlKind::Label, CreateLabel},      {ControlKind::TransLabel, CreateLabel},
+    {ControlKind::PicBox, CreatePicture},   {ControlKind::ProcessBar, CreateProgressBar},
+    {ControlKind::HyperLinker, CreateLink}, {ControlKind::HtmlViewer, CreateBrowser},
+};
+
+CreateWidget WidgetCreator(ControlKind kind) {
+  return std::ranges::find(kWidgetCreators, kind, &std::pair<ControlKind, CreateWidget>::first)
+      ->second;
+}
+
 }  // namespace
 
 double TextScale() {
@@ -159,121 +278,20 @@ wxTimer* MainFrame::Timer(Control control) const {
 }
 
 void MainFrame::CreateControl(const ControlTemplate& item) {
+  std::function<void()> onEvent = HandlerOf(item.control);
+  if (item.kind == ControlKind::Timer) {
+    // A timer is no widget: the window owns it and receives its ticks.
+    auto timer = std::make_unique<wxTimer>(this);
+    if (onEvent) {
+      Bind(
+          wxEVT_TIMER, [onEvent](wxTimerEvent&) { onEvent(); }, timer->GetId());
+    }
+    timers_[item.control] = std::move(timer);
+    return;
+  }
   wxWindow* parent =
       item.page == kWindowPage ? notebook_->GetParent() : notebook_->GetPage(item.page);
-  const wxPoint position(item.left, item.top);
-  const wxSize size(item.width, item.height);
-  const wxString text = FromUtf8(item.text);
-  wxWindow* widget = nullptr;
-  switch (item.kind) {
-    case ControlKind::EditBox: {
-      auto* box = new wxTextCtrl(
-          parent, wxID_ANY, text, position, size,
-          // Lines break at words, and inside a word longer than the box (a long address).
-          item.multiLine ? wxTE_MULTILINE | wxTE_BESTWRAP : 0);
-      if (item.multiLine) {
-        PrepareResultBox(box);
-      }
-      widget = box;
-      break;
-    }
-    case ControlKind::Button: {
-      auto* button = new wxButton(parent, wxID_ANY, text, position, size);
-      std::function<void()>* handler = nullptr;
-      if (item.control == Control::按钮1) {
-        handler = &handlers_.resolveClicked;
-      } else if (item.control == Control::下载) {
-        handler = &handlers_.downloadClicked;
-      } else if (item.control == Control::一键复制) {
-        handler = &handlers_.copyAllClicked;
-      } else if (item.control == Control::一键地址) {
-        handler = &handlers_.copyAddressClicked;
-      }
-      if (handler != nullptr) {
-        button->Bind(wxEVT_BUTTON, [handler](wxCommandEvent&) {
-          if (*handler) {
-            (*handler)();
-          }
-        });
-      }
-      widget = button;
-      break;
-    }
-    case ControlKind::Label:
-    case ControlKind::TransLabel: {
-      auto* label =
-          new wxStaticText(parent, wxID_ANY, wxString(), position, size, wxST_NO_AUTORESIZE);
-      label->SetLabelText(text);
-      GtkLabel* gtkLabel = GTK_LABEL(label->GetHandle());
-      if (item.control == Control::透明标签1) {
-        // The progress text's lines each stay one line, a long path shortened in its middle,
-        // so that size, percentage and speed always show.
-        gtk_label_set_ellipsize(gtkLabel, PANGO_ELLIPSIZE_MIDDLE);
-      } else {
-        // Like the desktop's static texts, a text longer than its box goes on in a new line.
-        gtk_label_set_line_wrap(gtkLabel, TRUE);
-        gtk_label_set_line_wrap_mode(gtkLabel, PANGO_WRAP_WORD_CHAR);
-      }
-      widget = label;
-      break;
-    }
-    case ControlKind::PicBox: {
-      auto* picture = new wxGenericStaticBitmap(
-          parent, wxID_ANY, BannerBitmap(size, GetContentScaleFactor()), position, size);
-      picture->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) {
-        if (handlers_.bannerClicked) {
-          handlers_.bannerClicked();
-        }
-      });
-      widget = picture;
-      break;
-    }
-    case ControlKind::ProcessBar: {
-      auto* bar = new wxGauge(parent, wxID_ANY, 100, position, size, wxGA_HORIZONTAL | wxGA_SMOOTH);
-      bar->SetValue(0);
-      widget = bar;
-      break;
-    }
-    case ControlKind::HyperLinker: {
-      auto* link =
-          new wxHyperlinkCtrl(parent, wxID_ANY, LiteralLabel(item.text), FromUtf8(item.target),
-                              position, size, wxHL_ALIGN_LEFT | wxNO_BORDER);
-      // Opened like the banner's address, so that a failure passes silently.
-      link->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) {
-        if (handlers_.bannerClicked) {
-          handlers_.bannerClicked();
-        }
-      });
-      widget = link;
-      break;
-    }
-    case ControlKind::HtmlViewer:
-      if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
-        widget = AboutPageViewer(parent, text, position, size);
-      } else {
-        auto* note = new wxStaticText(parent, wxID_ANY, wxString(), position, size);
-        note->SetLabelText(text);
-        widget = note;
-      }
-      break;
-    case ControlKind::Timer: {
-      auto timer = std::make_unique<wxTimer>(this);
-      if (item.control == Control::时钟3) {
-        Bind(
-            wxEVT_TIMER,
-            [this](wxTimerEvent&) {
-              if (handlers_.watcherTick) {
-                handlers_.watcherTick();
-              }
-            },
-            timer->GetId());
-      }
-      timers_[item.control] = std::move(timer);
-      return;
-    }
-    case ControlKind::Tab:
-      return;
-  }
+  wxWindow* widget = WidgetCreator(item.kind)(parent, item, onEvent);
   widget->SetName(FromUtf8(item.name));
   // The skin may style a control by its name.
   gtk_widget_set_name(static_cast<GtkWidget*>(widget->GetHandle()), item.name);
@@ -281,6 +299,19 @@ void MainFrame::CreateControl(const ControlTemplate& item) {
   if (item.page != kWindowPage) {
     pageControls_.push_back(item);
   }
+}
+
+std::function<void()> MainFrame::HandlerOf(Control control) {
+  for (const auto& [source, member] : kHandledEvents) {
+    if (source == control) {
+      return [this, member] {
+        if (handlers_.*member) {
+          (handlers_.*member)();
+        }
+      };
+    }
+  }
+  return {};
 }
 
 void MainFrame::PlacePageControls() {

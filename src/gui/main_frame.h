@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -19,7 +20,8 @@ namespace quorvane {
 // stays whole in its box.
 [[nodiscard]] double TextScale();
 
-// What happens on the main window's events.
+// What happens on the main window's events; an empty one does nothing. Which
+// control's event runs which handler is written once, in main_frame.cpp.
 struct MainWindowHandlers {
   std::function<void()> bannerClicked;
   std::function<void()> resolveClicked;
@@ -42,6 +44,8 @@ class MainFrame : public wxFrame {
 
  private:
   void CreateControl(const ControlTemplate& item);
+  // What the control's event runs, or empty where the program handles none of its events.
+  [[nodiscard]] std::function<void()> HandlerOf(Control control);
   void PlacePageControls();
 
   MainWindowHandlers handlers_;

@@ -31,7 +31,7 @@ class WxWindowOperations : public WindowOperations {
   // While a handler is busy (a resolve, a download), the window is still painted as its
   // progress display changes; message boxes shown meanwhile run their own loop as usual.
   void SetBusy(bool busy) { busy_ = busy; }
-  [[nodiscard]] bool Busy() const { return busy_; }
+  [[nodiscard]] bool busy() const { return busy_; }
   // The user closed the window while a handler was busy: the handler ends without showing
   // anything more, message boxes included.
   void SetClosed() { closed_ = true; }

@@ -14,20 +14,23 @@ class WindowOperations {
   virtual ~WindowOperations() = default;
 
   [[nodiscard]] virtual Text GetText(Control control) = 0;
-  // Replaces the whole text, also when it is unchanged.
+  // Replaces the whole text; callers do not compare first, so an equal text is set again.
   virtual void SetText(Control control, const Text& text) = 0;
-  // Negative counts as 0; the current value changes nothing; 0 stops the timer.
+  // Setting the period a timer already has leaves it running undisturbed, so its next tick
+  // is not pushed back; 0 or less stops it.
   virtual void SetTimerPeriod(Control timer, int milliseconds) = 0;
   virtual void SetProgressPosition(Control bar, int position) = 0;
-  // Makes a hidden window visible; a minimised one stays minimised.
+  // Brings back a hidden window; a minimised one is left where the user put it.
   virtual void ShowWindow() = 0;
-  // Caret to the end, scrolled into view, text inserted there.
+  // Adds at the end and scrolls there, wherever the user left the caret or the view.
   virtual void AppendText(Control editBox, const Text& text) = 0;
-  // Modal for the whole program; returns once the user has closed it.
+  // Returns once the user has closed the box, so the caller goes on after it; meanwhile the
+  // program's windows take no input, though its timers still tick.
   virtual int MessageBoxWithTitle(const Text& message, int buttons, const Text& title) = 0;
   // The same with the caption "信息：".
   virtual int MessageBox(const Text& message, int buttons) = 0;
-  // Opens a web address with the desktop's default handler; failures pass silently.
+  // Hands the address to the desktop's browser without waiting; a desktop that has none is
+  // not our error to report.
   virtual void OpenAddress(const Text& address) = 0;
 };
 

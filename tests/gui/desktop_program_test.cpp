@@ -13,13 +13,17 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/window_template.h"
+#include "expected_layout.h"
 #include "gui/resources.h"
 #include "support/child_process.h"
 #include "support/nginx_fixture.h"
 #include "support/stand_in_resolver.h"
 #include "support/test_http_server.h"
+#include "ui/control.h"
 #include "x_server.h"
 
 namespace quorvane {
@@ -205,18 +209,47 @@ class DesktopProgramTest : public ::testing::Test {
     return links;
   }
 
-  // A left click at a place of the tab control (its tab strip included).
-  void ClickOnTabControl(int left, int top) {
-    RunCommand({"xdotool", "mousemove", std::to_string(origin_.x + 7 + left),
-                std::to_string(origin_.y + 136 + top), "click", "1"});
+  // Where a control is on the screen, by the window's layout: controls on a page are placed
+  // within the tab control.
+  Geometry OnScreen(Control control) const {
+    const ControlTemplate& item = TemplateOf(control);
+    Geometry place{origin_.x + item.left, origin_.y + item.top, item.width, item.height};
+    if (item.page != kWindowPage) {
+      const ControlTemplate& tabControl = TemplateOf(Control::选择夹1);
+      place.x += tabControl.left;
+      place.y += tabControl.top;
+    }
+    return place;
   }
 
-  void ClickResolve() { ClickOnTabControl(336 + 36, 32 + 12); }
-  void ClickDownload() { ClickOnTabControl(96 + 112, 247 + 20); }
-  void ShowDownloadPage() {
-    ClickOnTabControl(118, 13);
+  const ControlTemplate& TemplateOf(Control control) const {
+    return *std::find_if(
+        layout_.controls.begin(), layout_.controls.end(),
+        [control](const ControlTemplate& item) { return item.control == control; });
+  }
+
+  static void ClickAt(int x, int y) {
+    RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+  }
+
+  // A left click in the middle of a control.
+  void Click(Control control) {
+    const Geometry place = OnScreen(control);
+    ClickAt(place.x + place.width / 2, place.y + place.height / 2);
+  }
+
+  void ClickResolve() { Click(Control::按钮1); }
+  void ClickDownload() { Click(Control::下载); }
+
+  // A click on the tab of a page. The toolkit sizes the tabs to their titles, so where they
+  // are is not in the layout: these are the middles of the first two at the usual text size.
+  void ShowPage(int page) {
+    const Geometry tabControl = OnScreen(Control::选择夹1);
+    constexpr int kTabMiddles[] = {43, 118};
+    ClickAt(tabControl.x + kTabMiddles[page], tabControl.y + 13);
     std::this_thread::sleep_for(500ms);
   }
+  void ShowDownloadPage() { ShowPage(1); }
 
   // Clicks the resolve button and waits for the stand-in service to be asked for `link`.
   void Resolve(const std::string& link) {
@@ -240,6 +273,18 @@ class DesktopProgramTest : public ::testing::Test {
           return !missing && size >= bytes;
         },
         30s));
+  }
+
+  // Resolves the sample link with the stand-in service and downloads it until a range has
+  // arrived; gives the local file's length then, with the download still under way.
+  std::size_t DownloadTheSampleForAWhile() {
+    StartStandIn();
+    StartProgram(resolver_->base());
+    Resolve(kSampleLink);
+    ShowDownloadPage();
+    ClickDownload();
+    WaitForDownloaded(kRange);
+    return std::filesystem::file_size(Downloaded());
   }
 
   // The local file holds whole ranges of the sample file, from its start, short of its end.
@@ -351,12 +396,33 @@ class DesktopProgramTest : public ::testing::Test {
 
   // The pixels of the progress text and bar as the screen shows them.
   std::string CaptureProgressDisplay() {
+    const Geometry text = OnScreen(Control::透明标签1);
+    const Geometry bar = OnScreen(Control::进度条1);
+    const int left = std::min(text.x, bar.x);
+    const int top = std::min(text.y, bar.y);
+    const int right = std::max(text.x + text.width, bar.x + bar.width);
+    const int bottom = std::max(text.y + text.height, bar.y + bar.height);
     const std::string picture = folder_ + "/progress.rgb";
     RunCommand({"import", "-window", "root", "-crop",
-                "369x104+" + std::to_string(origin_.x + 7 + 23) + "+" +
-                    std::to_string(origin_.y + 136 + 128),
+                std::to_string(right - left) + "x" + std::to_string(bottom - top) + "+" +
+                    std::to_string(left) + "+" + std::to_string(top),
                 "rgb:" + picture});
     return ReadWholeFile(picture);
+  }
+
+  // Waits up to 10 s for the progress display to differ from `shown`, which then holds what
+  // it shows.
+  bool ProgressDisplayChanges(std::string& shown) {
+    return WaitUntil(
+        [&] {
+          std::string now = CaptureProgressDisplay();
+          if (now == shown) {
+            return false;
+          }
+          shown = std::move(now);
+          return true;
+        },
+        10s);
   }
 
   XServer x_;
@@ -369,15 +435,16 @@ class DesktopProgramTest : public ::testing::Test {
   std::vector<ChildProcess> clipboardOwners_;
   std::string window_;
   Geometry origin_;
+  const WindowTemplate layout_ = ExpectedLayout("");
 };
 
 TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
   StartStandIn();
   StartProgram(resolver_->base());
-  EXPECT_EQ(origin_.width, 437);
-  EXPECT_EQ(origin_.height, 478);
-  EXPECT_EQ(origin_.x, (1024 - 437) / 2);
-  EXPECT_EQ(origin_.y, (768 - 478) / 2);
+  EXPECT_EQ(origin_.width, layout_.outerWidth);
+  EXPECT_EQ(origin_.height, layout_.outerHeight);
+  EXPECT_EQ(origin_.x, (1024 - layout_.outerWidth) / 2);
+  EXPECT_EQ(origin_.y, (768 - layout_.outerHeight) / 2);
   EXPECT_EQ(ReadWholeFile(home_ + "/.local/share/quorvane/quorvane.skin"), SkinFile());
 
   // The first page is current and its address box holds the sample link.
@@ -393,7 +460,7 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
   Resolve(kSampleLink);
 
   // Copy-all puts the result box on the clipboard: the latest block names the sample file.
-  ClickOnTabControl(8 + 40, 289 + 10);
+  Click(Control::一键复制);
   const std::string confirmation = WaitForMessageBox(10s);
   const std::string results = ClipboardText();
   EXPECT_EQ(ReadAndClose(confirmation), "复制成功！感谢您的支持");
@@ -410,25 +477,13 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
   // On the download page, the download button fetches the file into the initial folder. The
   // window shows the progress as it goes, and a click made meanwhile does not reach it.
   ShowDownloadPage();
-  const std::string idle = CaptureProgressDisplay();
+  std::string display = CaptureProgressDisplay();
   ClickDownload();
-  std::string early;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        early = CaptureProgressDisplay();
-        return early != idle;
-      },
-      10s));
+  EXPECT_TRUE(ProgressDisplayChanges(display));
   // A second click on the button and an Enter on it: neither may act now or later.
   ClickDownload();
   RunCommand({"xdotool", "key", "Return"});
-  std::string later;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        later = CaptureProgressDisplay();
-        return later != early;
-      },
-      10s));
+  EXPECT_TRUE(ProgressDisplayChanges(display));
   // Both were painted while the download ran: its closing message had not shown yet.
   EXPECT_EQ(WaitForMessageBox(0ms), "");
   // The file is checked against the MD5 that the service stated.
@@ -442,11 +497,9 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
 
   // The banner and the feedback link (back on the first page) open the same page with the
   // desktop's browser.
-  ClickOnTabControl(43, 13);
-  std::this_thread::sleep_for(500ms);
-  RunCommand({"xdotool", "mousemove", std::to_string(origin_.x + 200),
-              std::to_string(origin_.y + 60), "click", "1"});
-  ClickOnTabControl(310 + 49, 292 + 8);
+  ShowPage(0);
+  Click(Control::图片框1);
+  Click(Control::超级链接框1);
   EXPECT_TRUE(WaitUntil([&] { return Lines(ReadWholeFile(OpenedLog())).size() == 2; }, 10s));
   EXPECT_EQ(Lines(ReadWholeFile(OpenedLog())),
             (std::vector<std::string>{"https://quorvane.example/feedback",
@@ -459,13 +512,7 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
 // Closing the window while a download runs ends the download once the range on its way has
 // arrived, keeping every byte, and then the program, without a message box.
 TEST_F(DesktopProgramTest, ClosingTheWindowStopsADownloadAfterTheRangeOnItsWay) {
-  StartStandIn();
-  StartProgram(resolver_->base());
-  Resolve(kSampleLink);
-  ShowDownloadPage();
-  ClickDownload();
-  WaitForDownloaded(kRange);
-  const std::size_t beforeClose = std::filesystem::file_size(Downloaded());
+  const std::size_t beforeClose = DownloadTheSampleForAWhile();
   CloseAndExpectANormalEnd();
   ExpectWholeRangesOfTheSample(beforeClose);
 }
@@ -473,13 +520,7 @@ TEST_F(DesktopProgramTest, ClosingTheWindowStopsADownloadAfterTheRangeOnItsWay) 
 // Escape stops a download the same way and says so; the window stays, and a later click on
 // the download button continues the file to its end.
 TEST_F(DesktopProgramTest, EscapeStopsADownloadThatALaterClickContinues) {
-  StartStandIn();
-  StartProgram(resolver_->base());
-  Resolve(kSampleLink);
-  ShowDownloadPage();
-  ClickDownload();
-  WaitForDownloaded(kRange);
-  const std::size_t beforeEscape = std::filesystem::file_size(Downloaded());
+  const std::size_t beforeEscape = DownloadTheSampleForAWhile();
   RunCommand({"xdotool", "windowfocus", "--sync", window_});
   RunCommand({"xdotool", "key", "Escape"});
   EXPECT_EQ(ReadAndClose(WaitForMessageBox(30s)), "用户中止了下载");
@@ -558,7 +599,7 @@ TEST_F(DesktopProgramTest, CopiedAddressOutlivesTheProgramWithAClipboardManager)
   StartStandIn();
   StartProgram(resolver_->base());
   Resolve(kSampleLink);
-  ClickOnTabControl(99 + 40, 289 + 10);
+  Click(Control::一键地址);
   const std::string box = WaitForMessageBox(10s);
   ASSERT_NE(box, "");
   const std::string address = ClipboardText();

@@ -26,6 +26,7 @@
 
 #include "app/deploy_skin.h"
 #include "app/window_template.h"
+#include "expected_layout.h"
 #include "gui/gtk_skin_engine.h"
 #include "gui/jpeg_picture.h"
 #include "gui/main_frame.h"
@@ -41,18 +42,6 @@ namespace {
 using testing::XServer;
 
 const std::string kDownloadFolder = "/tmp/下载/Taldrin/";
-
-// The suite also runs on a desktop with larger text (GDK_DPI_SCALE) and on a screen that
-// draws two pixels for each of the window's (GDK_SCALE).
-double EnvironmentScale(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? 1.0 : std::stod(value);
-}
-
-// The layout the window should have here.
-WindowTemplate ExpectedLayout() {
-  return ScaledTemplate(MainWindowTemplate(kDownloadFolder), EnvironmentScale("GDK_DPI_SCALE"));
-}
 
 // One skinned main window on a virtual X server, shared by the tests of this suite.
 class MainWindowTest : public ::testing::Test {
@@ -156,7 +145,7 @@ std::string ShownText(wxWindow* widget) {
 }
 
 TEST_F(MainWindowTest, WindowIsCentredFixedAndOnItsFirstPage) {
-  const WindowTemplate layout = ExpectedLayout();
+  const WindowTemplate layout = ExpectedLayout(kDownloadFolder);
   EXPECT_EQ(TextScale(), EnvironmentScale("GDK_DPI_SCALE"));
   EXPECT_EQ(Utf8(frame_->GetTitle()), "QuorvaneV1.2 — quorvane.example");
   EXPECT_EQ(frame_->GetSize(), wxSize(layout.outerWidth, layout.outerHeight));
@@ -180,7 +169,7 @@ TEST_F(MainWindowTest, WindowIsCentredFixedAndOnItsFirstPage) {
 // smallest size within its box, so nothing is cut off or pushed over a neighbour: every label,
 // caption and the footer is whole, at every text size.
 TEST_F(MainWindowTest, EveryControlIsWhereTheTemplatePutsIt) {
-  const WindowTemplate layout = ExpectedLayout();
+  const WindowTemplate layout = ExpectedLayout(kDownloadFolder);
   auto* notebook = dynamic_cast<wxNotebook*>(frame_->Widget(Control::选择夹1));
   ASSERT_NE(notebook, nullptr);
   const wxPoint clientOrigin = notebook->GetParent()->GetScreenPosition();
@@ -261,7 +250,7 @@ TEST_F(MainWindowTest, BannerIsSharpAtEveryScale) {
   auto* banner = dynamic_cast<wxGenericStaticBitmap*>(frame_->Widget(Control::图片框1));
   ASSERT_NE(banner, nullptr);
   ControlTemplate box{};
-  for (const ControlTemplate& item : ExpectedLayout().controls) {
+  for (const ControlTemplate& item : ExpectedLayout(kDownloadFolder).controls) {
     if (item.control == Control::图片框1) {
       box = item;
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -31,6 +32,13 @@ std::string DisplayNumber(const std::string& log) {
     }
   }
   return {};
+}
+
+// A connection to the X server of DISPLAY, closed when it goes; empty when none can be made.
+using DisplayConnection = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
+
+DisplayConnection OpenDisplay() {
+  return {XOpenDisplay(nullptr), XCloseDisplay};
 }
 
 }  // namespace
@@ -84,12 +92,13 @@ std::string RunCommand(const std::vector<std::string>& argv, int* exitCode,
 
 std::vector<unsigned char> ScreenPixels(int x, int y, int width, int height) {
   std::vector<unsigned char> pixels;
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
+  const DisplayConnection display = OpenDisplay();
+  if (!display) {
     return pixels;
   }
-  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(display.get(), DefaultRootWindow(display.get()), x, y, static_cast<unsigned>(width),
+                static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image != nullptr) {
     pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     for (int row = 0; row < height; ++row) {
@@ -103,36 +112,29 @@ std::vector<unsigned char> ScreenPixels(int x, int y, int width, int height) {
     }
     XDestroyImage(image);
   }
-  XCloseDisplay(display);
   return pixels;
 }
 
 bool SelectionOwned(const std::string& selection) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    return false;
-  }
-  const bool owned =
-      XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
-  XCloseDisplay(display);
-  return owned;
+  const DisplayConnection display = OpenDisplay();
+  return display && XGetSelectionOwner(display.get(), XInternAtom(display.get(), selection.c_str(),
+                                                                  False)) != None;
 }
 
 bool RequestClose(const std::string& window) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
+  const DisplayConnection display = OpenDisplay();
+  if (!display) {
     return false;
   }
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = std::stoul(window);
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[0] =
+      static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
-  const Status sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-  XCloseDisplay(display);
-  return sent != 0;
+  return XSendEvent(display.get(), event.xclient.window, False, NoEventMask, &event) != 0;
 }
 
 }  // namespace quorvane::testing
