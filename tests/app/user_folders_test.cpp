@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include "support/child_process.h"
+#include "support/whole_file.h"
 
 namespace quorvane {
 namespace {
@@ -34,7 +34,7 @@ class UserFoldersTest : public ::testing::Test {
 
   void WriteUserDirs(const std::string& folder, const std::string& contents) {
     std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/user-dirs.dirs") << contents;
+    testing::WriteWholeFile(folder + "/user-dirs.dirs", contents);
   }
 
   std::string home_;

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "support/child_process.h"
 #include "text/code_page.h"
@@ -52,17 +50,6 @@ void DownloaderFixture::Prepare(std::uint8_t chunkKilobytes) {
   ASSERT_TRUE(downloader.SetTargetFile(target));
   downloader.SetSource(kUrl, Text());
   downloader.SetChunkSize(chunkKilobytes);
-}
-
-Bytes ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteWholeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
 }
 
 bool FileExists(const std::string& path) {

@@ -10,7 +10,9 @@
 
 #include "download/outcome.h"
 #include "download/range_downloader.h"
+#include "support/fake_clock.h"
 #include "support/fake_request.h"
+#include "support/whole_file.h"
 #include "text/text.h"
 
 namespace quorvane::testing {
@@ -57,8 +59,6 @@ class DownloaderFixture : public ::testing::Test {
   std::function<void()> insideFinished;
 };
 
-[[nodiscard]] Bytes ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const Bytes& bytes);
 [[nodiscard]] bool FileExists(const std::string& path);
 // True when nobody holds the file's lock, so that it could be opened for a transfer now.
 [[nodiscard]] bool FileIsFree(const std::string& path);

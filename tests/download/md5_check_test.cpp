@@ -63,7 +63,7 @@ TEST_F(Md5CheckTest, SaysTheVerdictInOneLineAndLeavesTheFileAlone) {
     const Outcome check = CheckFileMd5(path, c.expected, TargetLinks::kRefuse, {});
     EXPECT_EQ(check.code, c.code);
     EXPECT_EQ(check.text, Cp936(c.line));
-    EXPECT_EQ(ReadWholeFile(path), TextToBytes("abc"));
+    EXPECT_EQ(ReadWholeFileBytes(path), TextToBytes("abc"));
   }
 }
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <regex>
@@ -20,6 +19,7 @@
 #include "support/nginx_fixture.h"
 #include "support/stand_in_resolver.h"
 #include "support/test_http_server.h"
+#include "support/whole_file.h"
 #include "x_server.h"
 
 namespace quorvane {
@@ -27,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ChildProcess;
+using testing::ReadWholeFile;
 using testing::RunCommand;
 using testing::StandInResolver;
 using testing::TestHttpServer;
@@ -35,11 +36,6 @@ using testing::XServer;
 const std::string kSampleLink = "https://pan.baidu.com/s/1qYsAmpL";
 const std::string kSampleName = "样例文件.bin";
 constexpr std::size_t kRange = 20480;
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // Polls `condition` every 100 ms until it holds or `limit` has passed.
 template <typename Condition>

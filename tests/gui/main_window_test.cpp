@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -32,6 +31,7 @@
 #include "gui/wx_window_operations.h"
 #include "app/deploy_skin.h"
 #include "app/window_template.h"
+#include "support/whole_file.h"
 #include "text/code_page.h"
 #include "x_server.h"
 
@@ -394,9 +394,7 @@ TEST_F(MainWindowTest, ClipboardCarriesChineseTextBothWays) {
   for (int i = 0; i < 500 && xclip.Running(); ++i) {
     Pump(std::chrono::milliseconds(10));
   }
-  std::ifstream file(read);
-  const std::string seen((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(seen, shared);
+  EXPECT_EQ(testing::ReadWholeFile(read), shared);
 
   const std::string offered = folder + "/offered";
   std::ofstream(offered) << "链接 https://pan.baidu.com/s/test-other-order";

@@ -8,19 +8,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "support/whole_file.h"
+
 namespace quorvane::testing {
 namespace {
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
 
 // Xvfb writes the display number it chose, alone on a line, to the descriptor of -displayfd.
 std::string DisplayNumber(const std::string& log) {

@@ -2,22 +2,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "support/whole_file.h"
+
 namespace quorvane::testing {
-
-namespace {
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
-}  // namespace
 
 NginxFixture::NginxFixture(const std::string& rootDir, const std::vector<std::string>& extraConfig)
     : workDir_(MakeTempFolder("quorvane-nginx")) {
