@@ -47,6 +47,16 @@ class ResolveCommandTest : public ::testing::Test {
     ResolveCommand(client_, window_, resolved_, base);
   }
 
+  // What a resolve that learned nothing leaves: no fields, four empty lines, an empty name box.
+  void ExpectNothingResolved() {
+    EXPECT_EQ(resolved_.fileName, "");
+    EXPECT_EQ(resolved_.fileSize, "");
+    EXPECT_EQ(resolved_.fileMd5, "");
+    EXPECT_EQ(resolved_.downloadAddress, "");
+    EXPECT_EQ(window_.appended[Control::编辑框_解析], Block("", "", "", ""));
+    EXPECT_EQ(window_.texts[Control::编辑框_名称], "");
+  }
+
   static inline StandInResolver* resolver_ = nullptr;
   CurlHttpClient client_;
   RecordingWindow window_;
@@ -126,13 +136,8 @@ TEST_F(ResolveCommandTest, ARefusedConnectionEmptiesEverythingAndStillAppendsThe
   const int closedPort = quorvane::testing::FreeLoopbackPort();
   Resolve(kShare + "1qYsAmpL", "http://127.0.0.1:" + std::to_string(closedPort) + "/baidu/?url=");
 
-  EXPECT_EQ(resolved_.downloadAddress, "");
   EXPECT_EQ(resolved_.responseText, "");
-  EXPECT_EQ(resolved_.fileName, "");
-  EXPECT_EQ(resolved_.fileSize, "");
-  EXPECT_EQ(resolved_.fileMd5, "");
-  EXPECT_EQ(window_.appended[Control::编辑框_解析], Block("", "", "", ""));
-  EXPECT_EQ(window_.texts[Control::编辑框_名称], "");
+  ExpectNothingResolved();
 }
 
 TEST_F(ResolveCommandTest, BrokenRepliesLeaveTheirFieldsEmpty) {
@@ -142,12 +147,7 @@ TEST_F(ResolveCommandTest, BrokenRepliesLeaveTheirFieldsEmpty) {
     window_ = RecordingWindow();
     resolved_ = {"old address", "old reply", "old name", "1", "old md5"};
     Resolve(kShare + code);
-    EXPECT_EQ(resolved_.fileName, "");
-    EXPECT_EQ(resolved_.fileSize, "");
-    EXPECT_EQ(resolved_.fileMd5, "");
-    EXPECT_EQ(resolved_.downloadAddress, "");
-    EXPECT_EQ(window_.appended[Control::编辑框_解析], Block("", "", "", ""));
-    EXPECT_EQ(window_.texts[Control::编辑框_名称], "");
+    ExpectNothingResolved();
   }
 }
 
