@@ -3,8 +3,8 @@
 #include "download/create_folder.h"
 #include "download/md5_check.h"
 #include "download/outcome.h"
-#include "ui/control.h"
 #include "text/code_page.h"
+#include "ui/control.h"
 
 namespace quorvane {
 

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "download/range_downloader.h"
+#include "text/text.h"
 #include "ui/resolved_file.h"
 #include "ui/window_operations.h"
-#include "text/text.h"
 
 namespace quorvane {
 

@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include "app/app_state.h"
+#include "app/start_up.h"
+#include "app/user_folders.h"
+#include "app/window_template.h"
 #include "clipboard/clipboard_watcher.h"
 #include "clipboard/copy_commands.h"
 #include "download/download_command.h"
@@ -22,11 +26,7 @@
 #include "net/curl_http_client.h"
 #include "net/curl_http_request.h"
 #include "resolve/resolve_command.h"
-#include "app/app_state.h"
 #include "ui/site.h"
-#include "app/start_up.h"
-#include "app/user_folders.h"
-#include "app/window_template.h"
 
 namespace quorvane {
 namespace {

@@ -7,8 +7,8 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
-#include "ui/control.h"
 #include "app/window_template.h"
+#include "ui/control.h"
 
 class wxNotebook;
 

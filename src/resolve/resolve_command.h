@@ -1,9 +1,9 @@
 #pragma once
 
 #include "fetch/http_client.h"
+#include "text/text.h"
 #include "ui/resolved_file.h"
 #include "ui/window_operations.h"
-#include "text/text.h"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/resolved_file.h"
 #include "text/text.h"
+#include "ui/resolved_file.h"
 
 namespace quorvane {
 

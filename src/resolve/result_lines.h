@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "ui/resolved_file.h"
 #include "text/text.h"
+#include "ui/resolved_file.h"
 
 namespace quorvane {
 

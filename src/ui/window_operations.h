@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/control.h"
 #include "text/text.h"
+#include "ui/control.h"
 
 namespace quorvane {
 
