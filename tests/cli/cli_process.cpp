@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 CliProcess::CliProcess(const std::vector<std::string>& args,
                        const std::vector<std::string>& wrapper)
@@ -69,4 +69,4 @@ std::string Pattern(std::size_t size) {
   return data;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

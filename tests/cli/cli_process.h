@@ -7,7 +7,7 @@
 #include "support/child_process.h"
 #include "support/whole_file.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 struct CliResult {
   // The exit status, or 128 + the signal that ended the process; -1 when it did not end in time.
@@ -47,4 +47,4 @@ class CliProcess {
 // Bytes in which every range differs, so a range written twice or out of place shows.
 [[nodiscard]] std::string Pattern(std::size_t size);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

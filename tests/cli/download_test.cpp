@@ -11,7 +11,7 @@
 #include "support/nginx_fixture.h"
 #include "support/test_http_server.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 // Waits until the running download has appended at least `bytes`, and `settle` more, then
@@ -41,7 +41,7 @@ class DownloadCommand : public ::testing::Test {
     nginx_ = std::make_unique<NginxFixture>(
         folder_ + "/www",
         std::vector<std::string>{"location /slow/ { alias " + folder_ + "/www/; limit_rate 4k; }"});
-    ASSERT_TRUE(nginx_->Ready()) << nginx_->ErrorLog();
+    ASSERT_TRUE(nginx_->ready()) << nginx_->ErrorLog();
   }
 
   void TearDown() override {
@@ -310,4 +310,4 @@ TEST(DownloadCommandReason, ReachesTheTerminalAsOneHarmlessLine) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -7,7 +7,7 @@
 #include "support/nginx_fixture.h"
 #include "support/stand_in_resolver.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 const std::string kSampleLink = "https://pan.baidu.com/s/1qYsAmpL";
@@ -20,7 +20,7 @@ class GetCommand : public ::testing::Test {
     std::filesystem::create_directories(folder_ + "/www");
     WriteWholeFile(folder_ + "/www/样例 文件.bin", data_);
     nginx_ = std::make_unique<NginxFixture>(folder_ + "/www");
-    ASSERT_TRUE(nginx_->Ready()) << nginx_->ErrorLog();
+    ASSERT_TRUE(nginx_->ready()) << nginx_->ErrorLog();
     resolver_ = std::make_unique<StandInResolver>(StandInResolver::Options{
         .downloadBase = nginx_->Url(""), .sampleFile = folder_ + "/www/样例 文件.bin"});
     ASSERT_TRUE(resolver_->started());
@@ -136,4 +136,4 @@ TEST_F(GetCommand, MakesNoFolderUnderANameTheDownloaderCannotWrite) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

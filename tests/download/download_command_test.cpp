@@ -8,7 +8,7 @@
 #include "support/child_process.h"
 #include "support/recording_window.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 class DownloadCommandTest : public ::testing::Test {
@@ -202,4 +202,4 @@ TEST(ShowProgress, WritesTheFourLinesAndMovesTheBar) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -9,7 +9,7 @@
 #include "support/child_process.h"
 #include "text/code_page.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 DownloaderFixture::DownloaderFixture()
     : folder(MakeTempFolder("download-test")),
@@ -70,4 +70,4 @@ Text Cp936(const char* utf8) {
   return Cp936FromUtf8(utf8);
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

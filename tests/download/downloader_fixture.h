@@ -15,7 +15,7 @@
 #include "support/whole_file.h"
 #include "text/text.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 struct ProgressCall {
   Text targetPath;
@@ -65,4 +65,4 @@ class DownloaderFixture : public ::testing::Test {
 // Code page 936 from UTF-8, for comparing with the system's texts.
 [[nodiscard]] Text Cp936(const char* utf8);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

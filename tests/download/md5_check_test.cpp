@@ -8,7 +8,7 @@
 #include "downloader_fixture.h"
 #include "support/child_process.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 class Md5CheckTest : public ::testing::Test {
@@ -84,4 +84,4 @@ TEST_F(Md5CheckTest, ReadsNoLinkUnlessAllowedAndNothingButAFile) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

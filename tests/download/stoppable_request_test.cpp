@@ -7,7 +7,7 @@
 
 #include "downloader_fixture.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 constexpr std::int64_t kGraceMs = 5000;
@@ -94,4 +94,4 @@ TEST_F(StoppableRequestTest, TransferWithoutStopOrStoppedOnItsLastRangeIsComplet
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

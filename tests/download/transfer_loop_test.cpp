@@ -11,7 +11,7 @@
 
 #include "downloader_fixture.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 using TransferTest = DownloaderFixture;
@@ -620,4 +620,4 @@ TEST_F(TransferTest, CannotOpenAFileThatAnotherTransferHolds) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -26,12 +26,12 @@ namespace quorvane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ChildProcess;
-using testing::ReadWholeFile;
-using testing::RunCommand;
-using testing::StandInResolver;
-using testing::TestHttpServer;
-using testing::XServer;
+using test::ChildProcess;
+using test::ReadWholeFile;
+using test::RunCommand;
+using test::StandInResolver;
+using test::TestHttpServer;
+using test::XServer;
 
 const std::string kSampleLink = "https://pan.baidu.com/s/1qYsAmpL";
 const std::string kSampleName = "样例文件.bin";
@@ -112,7 +112,7 @@ class DesktopProgramTest : public ::testing::Test {
     if (!x_.Started()) {
       GTEST_SKIP() << "no X server could be started: " << x_.Failure();
     }
-    folder_ = testing::MakeTempFolder("quorvane-program");
+    folder_ = test::MakeTempFolder("quorvane-program");
     home_ = folder_ + "/home";
     // A desktop user's download folder exists; the program makes the "Taldrin" folder in it.
     std::filesystem::create_directories(home_ + "/Downloads");
@@ -135,7 +135,7 @@ class DesktopProgramTest : public ::testing::Test {
     nginx_.emplace(folder_ + "/files",
                    std::vector<std::string>{"location /slow/ { alias " + folder_ +
                                             "/files/; limit_rate 10k; }"});
-    ASSERT_TRUE(nginx_->Ready()) << nginx_->ErrorLog();
+    ASSERT_TRUE(nginx_->ready()) << nginx_->ErrorLog();
 
     // The desktop's opener of web addresses, replaced by one that notes what it was given.
     std::filesystem::create_directories(folder_ + "/bin");
@@ -259,7 +259,7 @@ class DesktopProgramTest : public ::testing::Test {
   // end: the window goes at once, no other window shows after it, and the program ends
   // normally.
   void CloseAndExpectANormalEnd() {
-    ASSERT_TRUE(testing::RequestClose(window_));
+    ASSERT_TRUE(test::RequestClose(window_));
     EXPECT_TRUE(WaitUntil([] { return ProgramWindows().empty(); }, 5s));
     std::vector<std::string> shown;
     int status = -1;
@@ -359,7 +359,7 @@ class DesktopProgramTest : public ::testing::Test {
   std::string folder_;
   std::string home_;
   std::string sample_;
-  std::optional<testing::NginxFixture> nginx_;
+  std::optional<test::NginxFixture> nginx_;
   std::optional<StandInResolver> resolver_;
   ChildProcess program_;
   std::vector<ChildProcess> clipboardOwners_;
@@ -548,7 +548,7 @@ TEST_F(DesktopProgramTest, CookiesOfTheServiceAreSentAtTheNextResolve) {
 TEST_F(DesktopProgramTest, CopiedAddressOutlivesTheProgramWithAClipboardManager) {
   ChildProcess manager =
       ChildProcess::Start({ClipboardManager()}, folder_ + "/clipboard-manager.log");
-  ASSERT_TRUE(WaitUntil([] { return testing::SelectionOwned("CLIPBOARD_MANAGER"); }, 10s))
+  ASSERT_TRUE(WaitUntil([] { return test::SelectionOwned("CLIPBOARD_MANAGER"); }, 10s))
       << "the clipboard manager did not start (is cinnamon-settings-daemon installed?) "
       << ReadWholeFile(folder_ + "/clipboard-manager.log");
   StartStandIn();

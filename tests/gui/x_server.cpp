@@ -13,7 +13,7 @@
 
 #include "support/whole_file.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 // Xvfb writes the display number it chose, alone on a line, to the descriptor of -displayfd.
@@ -129,4 +129,4 @@ bool RequestClose(const std::string& window) {
   return sent != 0;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -16,7 +16,7 @@
 namespace quorvane {
 namespace {
 
-using testing::TestHttpServer;
+using test::TestHttpServer;
 
 const std::string kAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
@@ -370,7 +370,7 @@ TEST_F(FetchOverCurlTest, AReplyBeyondItsBoundsIsNoReply) {
 TEST(FetchFailureTest, UnreachableServersGiveNothing) {
   CurlHttpClient client;
   const std::string closedPort =
-      "http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/";
+      "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/";
   for (const std::string& url : {closedPort, std::string("http://no-such-host.invalid/")}) {
     SCOPED_TRACE(url);
     Text headers;
@@ -390,19 +390,19 @@ TEST(FetchFailureTest, UnreachableServersGiveNothing) {
 
 // The certificate names the host rightly but is signed by nobody the system trusts.
 TEST(FetchFailureTest, UntrustedCertificateGivesNothing) {
-  const std::string folder = testing::MakeTempFolder("quorvane-fetch-tls");
+  const std::string folder = test::MakeTempFolder("quorvane-fetch-tls");
   std::ofstream(folder + "/page.html") << "secret";
-  testing::ChildProcess openssl = testing::ChildProcess::Start(
+  test::ChildProcess openssl = test::ChildProcess::Start(
       {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
        "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", folder + "/key.pem",
        "-out", folder + "/cert.pem"},
       folder + "/openssl.log");
   ASSERT_EQ(openssl.Wait(std::chrono::seconds(30)), 0);
-  const int tlsPort = testing::FreeLoopbackPort();
-  testing::NginxFixture nginx(folder, {"listen 127.0.0.1:" + std::to_string(tlsPort) + " ssl;",
-                                       "ssl_certificate " + folder + "/cert.pem;",
-                                       "ssl_certificate_key " + folder + "/key.pem;"});
-  ASSERT_TRUE(nginx.Ready()) << nginx.ErrorLog();
+  const int tlsPort = test::FreeLoopbackPort();
+  test::NginxFixture nginx(folder, {"listen 127.0.0.1:" + std::to_string(tlsPort) + " ssl;",
+                                    "ssl_certificate " + folder + "/cert.pem;",
+                                    "ssl_certificate_key " + folder + "/key.pem;"});
+  ASSERT_TRUE(nginx.ready()) << nginx.ErrorLog();
   CurlHttpClient client;
   Text responseHeaders;
   EXPECT_TRUE(FetchPage(client, "https://127.0.0.1:" + std::to_string(tlsPort) + "/page.html", 0,

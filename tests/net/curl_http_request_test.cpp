@@ -18,7 +18,7 @@ namespace quorvane {
 namespace {
 
 using std::chrono::steady_clock;
-using testing::TestHttpServer;
+using test::TestHttpServer;
 
 std::string AsString(const Bytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -138,7 +138,7 @@ TEST_F(CurlHttpRequestTest, FailedTransfersCompleteWithStatusZeroAndTheirCause) 
   };
   const std::vector<Case> cases = {
       {"nothing listens",
-       "http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/f",
+       "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/f",
        {},
        RequestFailure::kCannotConnect},
       // A name that never resolves, whatever the network.
@@ -249,23 +249,23 @@ TEST_F(CurlHttpRequestTest, StalledReplyWaitsInBoundedStepsAndAbortsCleanly) {
 
 // The certificate names the host rightly but is signed by nobody the system trusts.
 TEST(CurlHttpRequestTlsTest, RefusesACertificateThatIsNotTrusted) {
-  const std::string folder = testing::MakeTempFolder("quorvane-tls");
+  const std::string folder = test::MakeTempFolder("quorvane-tls");
   std::ofstream(folder + "/file.bin") << "secret";
-  const int tlsPort = testing::FreeLoopbackPort();
-  testing::ChildProcess openssl = testing::ChildProcess::Start(
+  const int tlsPort = test::FreeLoopbackPort();
+  test::ChildProcess openssl = test::ChildProcess::Start(
       {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
        "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", folder + "/key.pem",
        "-out", folder + "/cert.pem"},
       folder + "/openssl.log");
   ASSERT_EQ(openssl.Wait(std::chrono::seconds(30)), 0);
-  testing::NginxFixture nginx(folder, {"listen 127.0.0.1:" + std::to_string(tlsPort) + " ssl;",
-                                       "ssl_certificate " + folder + "/cert.pem;",
-                                       "ssl_certificate_key " + folder + "/key.pem;"});
-  ASSERT_TRUE(nginx.Ready()) << nginx.ErrorLog();
+  test::NginxFixture nginx(folder, {"listen 127.0.0.1:" + std::to_string(tlsPort) + " ssl;",
+                                    "ssl_certificate " + folder + "/cert.pem;",
+                                    "ssl_certificate_key " + folder + "/key.pem;"});
+  ASSERT_TRUE(nginx.ready()) << nginx.ErrorLog();
   const std::string url = "https://127.0.0.1:" + std::to_string(tlsPort) + "/file.bin";
   // The server does serve the file to a client that skips verification.
-  testing::ChildProcess curl = testing::ChildProcess::Start(
-      {"curl", "-sk", "--noproxy", "*", "-o", folder + "/fetched", url});
+  test::ChildProcess curl =
+      test::ChildProcess::Start({"curl", "-sk", "--noproxy", "*", "-o", folder + "/fetched", url});
   ASSERT_EQ(curl.Wait(std::chrono::seconds(30)), 0);
   std::ostringstream fetched;
   fetched << std::ifstream(folder + "/fetched").rdbuf();

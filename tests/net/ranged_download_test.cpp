@@ -25,9 +25,9 @@
 namespace quorvane {
 namespace {
 
-using testing::NginxFixture;
-using testing::ReadWholeFile;
-using testing::WriteWholeFile;
+using test::NginxFixture;
+using test::ReadWholeFile;
+using test::WriteWholeFile;
 
 constexpr std::int64_t kChunk = 20 * 1024;
 
@@ -95,14 +95,14 @@ class RangedDownloadTest : public ::testing::Test {
     std::filesystem::create_directories(local);
     WriteWholeFile(remote + "/file.bin", contents);
     nginx = std::make_unique<NginxFixture>(remote);
-    ASSERT_TRUE(nginx->Ready()) << nginx->ErrorLog();
+    ASSERT_TRUE(nginx->ready()) << nginx->ErrorLog();
   }
   void TearDown() override {
     nginx.reset();
     std::filesystem::remove_all(folder);
   }
 
-  const std::string folder = testing::MakeTempFolder("quorvane-ranged");
+  const std::string folder = test::MakeTempFolder("quorvane-ranged");
   const std::string remote = folder + "/remote";
   const std::string local = folder + "/local";
   // Between two and three ranges, so the last range comes back short.
@@ -187,7 +187,7 @@ TEST_F(RangedDownloadTest, UnreachableServerEndsAtOnceWithItsCause) {
     std::string url;
     std::string message;  // UTF-8
   } cases[] = {
-      {"http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/file.bin",
+      {"http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/file.bin",
        "无法连接服务器！"},
       {"http://quorvane-test.invalid/file.bin", "无法解析服务器地址！"},
       {"ftp://127.0.0.1/file.bin", "下载地址不是 http 或 https 地址！"},
@@ -212,14 +212,14 @@ TEST_F(RangedDownloadTest, UnreachableServerEndsAtOnceWithItsCause) {
 // The routine that keeps a window painted is where a user's abort arrives: the transfer must end
 // as aborted, not as a failed request.
 TEST(RangedDownloadAbortTest, AbortFromTheWaitingRoutineEndsAsAborted) {
-  testing::TestHttpServer server;
+  test::TestHttpServer server;
   ASSERT_TRUE(server.started());
   server.Script({{.status = 206,
                   .headers = {{"Content-Range", "bytes 0-9/10"}},
                   .body = "0123456789",
                   .stallAfterBytes = 50,
                   .stallMs = 20000}});
-  const std::string folder = testing::MakeTempFolder("quorvane-abort");
+  const std::string folder = test::MakeTempFolder("quorvane-abort");
   std::shared_ptr<RangeDownloader> downloader;
   Text message;
   downloader = std::make_shared<RangeDownloader>(

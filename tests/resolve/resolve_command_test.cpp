@@ -15,9 +15,9 @@
 namespace quorvane {
 namespace {
 
-using quorvane::testing::RecordingWindow;
-using quorvane::testing::StandInResolver;
-using quorvane::testing::TestHttpServer;
+using quorvane::test::RecordingWindow;
+using quorvane::test::StandInResolver;
+using quorvane::test::TestHttpServer;
 
 const std::string kShare = "https://pan.baidu.com/s/";
 const std::string kDownloadBase = "http://127.0.0.1:1/files/";
@@ -133,7 +133,7 @@ TEST_F(ResolveCommandTest, ASecondResolveAddsABlockAndReplacesTheRecord) {
 TEST_F(ResolveCommandTest, ARefusedConnectionEmptiesEverythingAndStillAppendsTheLines) {
   resolved_ = {"old address", "old reply", "old name", "1", "old md5"};
   window_.texts[Control::编辑框_名称] = "old name";
-  const int closedPort = quorvane::testing::FreeLoopbackPort();
+  const int closedPort = quorvane::test::FreeLoopbackPort();
   Resolve(kShare + "1qYsAmpL", "http://127.0.0.1:" + std::to_string(closedPort) + "/baidu/?url=");
 
   EXPECT_EQ(resolved_.responseText, "");

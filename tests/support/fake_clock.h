@@ -4,7 +4,7 @@
 
 #include "download/clock.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // Time stands still unless a test (or a fake that waits) moves it on.
 class FakeClock : public Clock {
@@ -13,4 +13,4 @@ class FakeClock : public Clock {
   std::int64_t now = 5'000'000;
 };
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -11,7 +11,7 @@
 #include "support/fake_clock.h"
 #include "text/text.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 struct FakeReply {
   int status = 206;
@@ -79,4 +79,4 @@ class FakeRequest : public HttpRequest {
 [[nodiscard]] FakeReply RangeReply(std::int64_t first, std::int64_t last, std::int64_t total,
                                    std::int64_t arrivesAfterMs = 0);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

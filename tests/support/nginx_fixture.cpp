@@ -7,7 +7,7 @@
 
 #include "support/whole_file.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 NginxFixture::NginxFixture(const std::string& rootDir, const std::vector<std::string>& extraConfig)
     : workDir_(MakeTempFolder("quorvane-nginx")) {
@@ -53,4 +53,4 @@ std::string NginxFixture::ErrorLog() const {
   return ReadWholeFile(workDir_ + "/start.log") + ReadWholeFile(workDir_ + "/error.log");
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

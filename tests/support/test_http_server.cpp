@@ -8,7 +8,7 @@
 
 #include "support/whole_file.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 namespace {
 
@@ -115,4 +115,4 @@ std::vector<std::string> TestHttpServer::Requests() const {
   }
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

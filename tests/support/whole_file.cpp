@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -21,8 +21,8 @@ void WriteWholeFile(const std::string& path, std::string_view contents) {
 }
 
 void WriteWholeFile(const std::string& path, const Bytes& contents) {
-  WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(contents.data()),
-                                        contents.size()));
+  WriteWholeFile(path,
+                 std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -5,7 +5,7 @@
 
 #include "text/text.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // The file's contents; empty when it cannot be read.
 [[nodiscard]] std::string ReadWholeFile(const std::string& path);
@@ -14,4 +14,4 @@ namespace quorvane::testing {
 void WriteWholeFile(const std::string& path, std::string_view contents);
 void WriteWholeFile(const std::string& path, const Bytes& contents);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test
