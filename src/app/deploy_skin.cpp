@@ -14,13 +14,12 @@ void WriteWholeFile(const std::filesystem::path& path, std::string_view contents
 
 }  // namespace
 
-int DeploySkin(SkinEngine& engine, const std::string& folder, std::string_view skinFile) {
+void DeploySkin(SkinEngine& engine, const std::string& folder, std::string_view skinFile) {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   const std::filesystem::path path = std::filesystem::path(folder) / kSkinFileName;
   WriteWholeFile(path, skinFile);
   engine.SkinAttach(path.string(), Text());
-  return 0;
 }
 
 }  // namespace quorvane

@@ -11,8 +11,8 @@ namespace quorvane {
 inline constexpr const char* kSkinFileName = "quorvane.skin";
 
 // Writes `skinFile` into `folder` (creating the folder when it is missing), replacing
-// whatever is there, then attaches it. A write that fails is passed over: the file already
-// at that path, if any, is attached. Returns 0, which nobody reads.
-int DeploySkin(SkinEngine& engine, const std::string& folder, std::string_view skinFile);
+// whatever is there, then attaches it. A failed write is passed over: a skin is decoration, and
+// an older file at that path is better than none.
+void DeploySkin(SkinEngine& engine, const std::string& folder, std::string_view skinFile);
 
 }  // namespace quorvane

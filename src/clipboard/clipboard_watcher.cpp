@@ -6,10 +6,10 @@ namespace quorvane {
 
 namespace {
 
-// The first label of each share host and the service's domain label, without the top-level
-// domain, so that a link on either host is recognised.
-constexpr const char* kFragmentA = "pan.baidu";
-constexpr const char* kFragmentB = "yun.baidu";
+// The service's two share hosts without their top-level domain. Most links name the first,
+// so it is looked for first.
+constexpr const char* kPanHostFragment = "pan.baidu";
+constexpr const char* kYunHostFragment = "yun.baidu";
 
 bool HoldsFragment(const Text& text, const char* fragment) {
   return FindText(text, fragment, 0, false) != -1;
@@ -31,8 +31,8 @@ void ClipboardWatcher::OnTick() {
 
 void ClipboardWatcher::Look() {
   // The clipboard is shared with every other program, so each step reads it afresh.
-  if (!HoldsFragment(clipboard_.GetText(), kFragmentA) &&
-      !HoldsFragment(clipboard_.GetText(), kFragmentB)) {
+  if (!HoldsFragment(clipboard_.GetText(), kPanHostFragment) &&
+      !HoldsFragment(clipboard_.GetText(), kYunHostFragment)) {
     return;
   }
   window_.ShowWindow();

@@ -17,9 +17,9 @@ enum class RequestFailure {
   kReplyBroken,         // connected, but the reply broke off or was not HTTP
 };
 
-// One HTTP request object, reused for every range of every transfer. No call ever fails toward
-// the caller: a failed call does nothing, a property that cannot be read reads as 0 or as the
-// empty text, and an absent body reads as no bytes.
+// One HTTP request object, reused for every range of every transfer. An adapter keeps its
+// library's errors to itself (whatever cannot be done is skipped, whatever cannot be read is 0
+// or empty), so the transfer loop judges a request by its status and Failure() alone.
 class HttpRequest {
  public:
   static constexpr int kReadyStateComplete = 4;

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "download/append_file.h"
 #include "download/clock.h"
+#include "download/content_range.h"
 #include "download/http_request.h"
 #include "download/outcome.h"
 #include "text/text.h"
@@ -38,9 +40,11 @@ class RangeDownloader {
 
   // Back to the state of a fresh object; a running transfer is aborted first.
   void Uninitialise();
-  // Only once: refused (false, nothing changed) while initialised or busy.
+  // False, changing nothing, when already initialised: the routines stay those of the first
+  // call until Uninitialise.
   bool Initialise(ProgressRoutine progress, FinishedRoutine finished);
-  // 0 counts as 4. Also sets the time-out of one request: 10 ms for each byte asked for.
+  // 0 means 4. A larger range gets a longer time-out: a request is given up when it averages
+  // under 100 bytes a second.
   void SetChunkSize(std::uint8_t kilobytes);
   void SetSource(const Text& url, const Text& referrer);
   // A name that came from a server keeps the default: never opened through a symbolic link.
@@ -49,7 +53,7 @@ class RangeDownloader {
   [[nodiscard]] bool Start();
   void ResetCounters();
   void NotifyFinished();
-  // Takes effect only while busy; the transfer notices it at its next test.
+  // Stops a running transfer at its next check; the file keeps what was appended.
   void Abort();
 
   [[nodiscard]] const std::shared_ptr<HttpRequest>& requestObject() const { return requestObject_; }
@@ -76,6 +80,10 @@ class RangeDownloader {
   [[nodiscard]] bool AwaitReply(HttpRequest& request, std::int64_t sendTime);
   [[nodiscard]] bool AppendRange(HttpRequest& request, AppendFile& file, std::int64_t& nextOffset);
   [[nodiscard]] bool AcceptEndOfFile(HttpRequest& request, std::int64_t nextOffset);
+  // The reply's Content-Range, when it is there, well formed, names a total (and a range when
+  // `rangeRequired`) and that total is the one learned so far.
+  [[nodiscard]] std::optional<ContentRange> ReadContentRange(HttpRequest& request,
+                                                             bool rangeRequired);
   [[nodiscard]] bool KeepsTheLearnedTotal(std::int64_t total);
   void ReportProgress(std::int64_t sendTime);
 

@@ -168,21 +168,8 @@ bool RangeDownloader::AwaitReply(HttpRequest& request, std::int64_t sendTime) {
 
 bool RangeDownloader::AppendRange(HttpRequest& request, AppendFile& file,
                                   std::int64_t& nextOffset) {
-  const Text header = request.GetResponseHeader("Content-Range");
-  if (header.empty()) {
-    outcome_ = MakeOutcome(OutcomeCode::kLengthUnknown);
-    return false;
-  }
-  const std::optional<ContentRange> contentRange = ParseContentRange(header);
-  if (!contentRange || !contentRange->range) {
-    outcome_ = MakeOutcome(OutcomeCode::kInvalidRange);
-    return false;
-  }
-  if (!contentRange->total) {
-    outcome_ = MakeOutcome(OutcomeCode::kLengthUnknown);
-    return false;
-  }
-  if (!KeepsTheLearnedTotal(*contentRange->total)) {
+  const std::optional<ContentRange> contentRange = ReadContentRange(request, true);
+  if (!contentRange) {
     return false;
   }
   const ByteRange range = *contentRange->range;
@@ -217,21 +204,8 @@ bool RangeDownloader::AppendRange(HttpRequest& request, AppendFile& file,
 // body is no part of the file. The local file is complete only if it has exactly the size the
 // reply names; without a size, nothing shows that it is whole.
 bool RangeDownloader::AcceptEndOfFile(HttpRequest& request, std::int64_t nextOffset) {
-  const Text header = request.GetResponseHeader("Content-Range");
-  if (header.empty()) {
-    outcome_ = MakeOutcome(OutcomeCode::kLengthUnknown);
-    return false;
-  }
-  const std::optional<ContentRange> contentRange = ParseContentRange(header);
+  const std::optional<ContentRange> contentRange = ReadContentRange(request, false);
   if (!contentRange) {
-    outcome_ = MakeOutcome(OutcomeCode::kInvalidRange);
-    return false;
-  }
-  if (!contentRange->total) {
-    outcome_ = MakeOutcome(OutcomeCode::kLengthUnknown);
-    return false;
-  }
-  if (!KeepsTheLearnedTotal(*contentRange->total)) {
     return false;
   }
   if (*contentRange->total != nextOffset) {
@@ -241,6 +215,28 @@ bool RangeDownloader::AcceptEndOfFile(HttpRequest& request, std::int64_t nextOff
   totalLength_ = *contentRange->total;
   bytesDone_ = nextOffset;
   return true;
+}
+
+std::optional<ContentRange> RangeDownloader::ReadContentRange(HttpRequest& request,
+                                                              bool rangeRequired) {
+  const Text header = request.GetResponseHeader("Content-Range");
+  if (header.empty()) {
+    outcome_ = MakeOutcome(OutcomeCode::kLengthUnknown);
+    return std::nullopt;
+  }
+  std::optional<ContentRange> contentRange = ParseContentRange(header);
+  if (!contentRange || (rangeRequired && !contentRange->range)) {
+    outcome_ = MakeOutcome(OutcomeCode::kInvalidRange);
+    return std::nullopt;
+  }
+  if (!contentRange->total) {
+    outcome_ = MakeOutcome(OutcomeCode::kLengthUnknown);
+    return std::nullopt;
+  }
+  if (!KeepsTheLearnedTotal(*contentRange->total)) {
+    return std::nullopt;
+  }
+  return contentRange;
 }
 
 // Ranges of a file whose size changed on the server belong to another file.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/code_page.h"
 
@@ -37,6 +38,17 @@ bool IsOctalDigit(char16_t c) {
   return c >= u'0' && c <= u'7';
 }
 
+// The character that a backslash and `letter` stand for, when `letter` names a control.
+std::optional<char16_t> ControlEscape(char16_t letter) {
+  static constexpr std::pair<char16_t, char16_t> kEscapes[] = {
+      {u'b', u'\b'}, {u'f', u'\f'}, {u'n', u'\n'}, {u'r', u'\r'}, {u't', u'\t'}, {u'v', u'\v'},
+  };
+  for (const auto& [name, control] : kEscapes) {
+    if (name == letter) return control;
+  }
+  return std::nullopt;
+}
+
 // Reads the body of a single-quoted string literal of the 3rd-edition script language, with
 // its octal escapes. Nothing when the body could not stand between the quotes. Escapes the
 // language leaves malformed (\x or \u without their hex digits, \8, \9) give the letter or
@@ -53,50 +65,30 @@ std::optional<std::u16string> ReadStringLiteral(std::u16string_view body) {
     if (++i == body.size()) return std::nullopt;
     const char16_t e = body[i];
     if (IsLineTerminator(e)) return std::nullopt;
-    switch (e) {
-      case u'b':
-        value += u'\b';
-        break;
-      case u'f':
-        value += u'\f';
-        break;
-      case u'n':
-        value += u'\n';
-        break;
-      case u'r':
-        value += u'\r';
-        break;
-      case u't':
-        value += u'\t';
-        break;
-      case u'v':
-        value += u'\v';
-        break;
-      case u'x':
-      case u'u': {
-        const std::size_t digits = e == u'x' ? 2 : 4;
-        if (const auto unit = ReadHex(body, i + 1, digits)) {
-          value += *unit;
-          i += digits;
-        } else {
-          value += e;
-        }
-        break;
+    if (const auto control = ControlEscape(e)) {
+      value += *control;
+      continue;
+    }
+    if (e == u'x' || e == u'u') {
+      const std::size_t digits = e == u'x' ? 2 : 4;
+      if (const auto unit = ReadHex(body, i + 1, digits)) {
+        value += *unit;
+        i += digits;
+      } else {
+        value += e;
       }
-      default:
-        if (IsOctalDigit(e)) {
-          // Up to three digits from 0-3 on (at most \377), up to two from 4-7 on.
-          const std::size_t maxDigits = e <= u'3' ? 3 : 2;
-          unsigned code = e - u'0';
-          std::size_t taken = 1;
-          while (taken < maxDigits && i + 1 < body.size() && IsOctalDigit(body[i + 1])) {
-            code = code * 8 + (body[++i] - u'0');
-            ++taken;
-          }
-          value += static_cast<char16_t>(code);
-        } else {
-          value += e;
-        }
+    } else if (IsOctalDigit(e)) {
+      // Up to three digits from 0-3 on (at most \377), up to two from 4-7 on.
+      const std::size_t maxDigits = e <= u'3' ? 3 : 2;
+      unsigned code = e - u'0';
+      std::size_t taken = 1;
+      while (taken < maxDigits && i + 1 < body.size() && IsOctalDigit(body[i + 1])) {
+        code = code * 8 + (body[++i] - u'0');
+        ++taken;
+      }
+      value += static_cast<char16_t>(code);
+    } else {
+      value += e;
     }
   }
   return value;

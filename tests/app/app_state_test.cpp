@@ -6,7 +6,7 @@
 
 #include "support/fake_request.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 // Records, when the downloader lets it go, which resolve results were already released.
@@ -59,4 +59,4 @@ TEST(AppState, ReleaseGlobalsFreesEverythingInItsOrder) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

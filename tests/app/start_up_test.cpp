@@ -3,21 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/deploy_skin.h"
 #include "support/child_process.h"
+#include "support/whole_file.h"
 
 namespace quorvane {
 namespace {
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string>* steps = nullptr;
 
@@ -32,7 +26,8 @@ class RecordingPlatform : public StartUpPlatform, public SkinEngine {
   void LoadMainWindow() override { steps->push_back("load window"); }
   void RunMessageLoop() override { steps->push_back("message loop"); }
   void SkinAttach(const std::string& path, const Text& password) override {
-    steps->push_back("attach " + ReadWholeFile(path) + (password.empty() ? "" : " with password"));
+    steps->push_back("attach " + test::ReadWholeFile(path) +
+                     (password.empty() ? "" : " with password"));
     attachedPath = path;
   }
   void SkinAdjustAero(const std::array<int, 9>& /*values*/) override { steps->push_back("adjust"); }
@@ -46,7 +41,7 @@ void ReleaseForTest() {}
 class StartUpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = testing::MakeTempFolder("quorvane-start");
+    folder_ = test::MakeTempFolder("quorvane-start");
     steps = &steps_;
   }
   void TearDown() override {
@@ -79,12 +74,12 @@ TEST_F(StartUpTest, RunsTheStepsInOrderWithTheSkinOnDiskBeforeTheWindow) {
 TEST_F(StartUpTest, DeploySkinRewritesOrPassesOverAFailedWrite) {
   const std::string skinFolder = folder_ + "/skins";
   std::filesystem::create_directories(skinFolder);
-  std::ofstream(skinFolder + "/" + kSkinFileName) << "an older and longer skin";
+  test::WriteWholeFile(skinFolder + "/" + kSkinFileName, "an older and longer skin");
   DeploySkin(platform_, skinFolder, "new");
   EXPECT_EQ(steps_.back(), "attach new");
 
   // A folder that cannot be made: a file stands where it should be.
-  std::ofstream(folder_ + "/taken") << "x";
+  test::WriteWholeFile(folder_ + "/taken", "x");
   DeploySkin(platform_, folder_ + "/taken", "new");
   EXPECT_EQ(steps_.back(), "attach ");
   EXPECT_EQ(platform_.attachedPath, folder_ + "/taken/" + kSkinFileName);

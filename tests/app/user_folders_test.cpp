@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include "support/child_process.h"
+#include "support/whole_file.h"
 
 namespace quorvane {
 namespace {
@@ -25,7 +25,7 @@ void SetVariable(const char* name, const std::optional<std::string>& value) {
 class UserFoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = testing::MakeTempFolder("quorvane-home");
+    home_ = test::MakeTempFolder("quorvane-home");
     setenv("HOME", home_.c_str(), 1);
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CONFIG_HOME");
@@ -34,7 +34,7 @@ class UserFoldersTest : public ::testing::Test {
 
   void WriteUserDirs(const std::string& folder, const std::string& contents) {
     std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/user-dirs.dirs") << contents;
+    test::WriteWholeFile(folder + "/user-dirs.dirs", contents);
   }
 
   std::string home_;

@@ -4,10 +4,8 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 CliProcess::CliProcess(const std::vector<std::string>& args,
                        const std::vector<std::string>& wrapper)
@@ -40,8 +38,8 @@ CliResult CliProcess::Wait(std::chrono::milliseconds limit) {
   if (status != -1) {
     result.exitCode = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   }
-  result.out = ReadFile(folder_ + "/out");
-  result.err = ReadFile(folder_ + "/err");
+  result.out = ReadWholeFile(folder_ + "/out");
+  result.err = ReadWholeFile(folder_ + "/err");
   return result;
 }
 
@@ -54,15 +52,6 @@ CliResult RunCliOnTerminal(const std::vector<std::string>& args) {
   CliProcess process(args,
                      {"python3", "-c", "import pty, sys; sys.exit(pty.spawn(sys.argv[1:]) >> 8)"});
   return process.Wait(std::chrono::seconds(60));
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
 }
 
 long long FileSize(const std::string& path) {
@@ -80,4 +69,4 @@ std::string Pattern(std::size_t size) {
   return data;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

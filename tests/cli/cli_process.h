@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/whole_file.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 struct CliResult {
   // The exit status, or 128 + the signal that ended the process; -1 when it did not end in time.
@@ -41,12 +42,9 @@ class CliProcess {
 // The same with stdout and stderr on a pseudo-terminal, whose output lands in `out`.
 [[nodiscard]] CliResult RunCliOnTerminal(const std::vector<std::string>& args);
 
-// The whole content of a file; empty when it cannot be read.
-[[nodiscard]] std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content);
 // -1 when there is no such file.
 [[nodiscard]] long long FileSize(const std::string& path);
 // Bytes in which every range differs, so a range written twice or out of place shows.
 [[nodiscard]] std::string Pattern(std::size_t size);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

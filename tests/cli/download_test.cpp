@@ -11,7 +11,7 @@
 #include "support/nginx_fixture.h"
 #include "support/test_http_server.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 // Waits until the running download has appended at least `bytes`, and `settle` more, then
@@ -37,11 +37,11 @@ class DownloadCommand : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(folder_.empty());
     std::filesystem::create_directories(folder_ + "/www");
-    WriteFile(folder_ + "/www/data.bin", data_);
+    WriteWholeFile(folder_ + "/www/data.bin", data_);
     nginx_ = std::make_unique<NginxFixture>(
         folder_ + "/www",
         std::vector<std::string>{"location /slow/ { alias " + folder_ + "/www/; limit_rate 4k; }"});
-    ASSERT_TRUE(nginx_->Ready()) << nginx_->ErrorLog();
+    ASSERT_TRUE(nginx_->ready()) << nginx_->ErrorLog();
   }
 
   void TearDown() override {
@@ -59,14 +59,14 @@ class DownloadCommand : public ::testing::Test {
 TEST_F(DownloadCommand, CompletesANewAPartialOrAFinishedFile) {
   for (std::size_t present : {std::size_t{0}, std::size_t{12345}, kSize}) {
     SCOPED_TRACE(present);
-    WriteFile(Target(), data_.substr(0, present));
+    WriteWholeFile(Target(), data_.substr(0, present));
 
     const CliResult result = RunCli({"download", nginx_->Url("data.bin"), Target()});
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
     // Not a terminal: no progress line, only the outcome.
     EXPECT_EQ(result.out, "下载完毕\n");
-    EXPECT_TRUE(ReadFile(Target()) == data_);
+    EXPECT_TRUE(ReadWholeFile(Target()) == data_);
   }
 }
 
@@ -89,7 +89,7 @@ TEST_F(DownloadCommand, AsksForRangesOfTheChosenSize) {
     const CliResult result = RunCli(args);
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(ReadFile(Target()) == data_);
+    EXPECT_TRUE(ReadWholeFile(Target()) == data_);
     // nginx logs a request only after its reply has gone out, so wait for the line; each case
     // asks for a different first range, so a late line of the previous case cannot match.
     const std::vector<std::string> log = nginx_->AccessLogLines(earlierRequests + 1);
@@ -127,24 +127,24 @@ TEST_F(DownloadCommand, FailuresEndWithTheOutcomeAndExitOne) {
     EXPECT_FALSE(std::filesystem::exists(Target()));
   }
   // A file that was there is left exactly as it was.
-  WriteFile(Target(), data_.substr(0, 1000));
+  WriteWholeFile(Target(), data_.substr(0, 1000));
   const CliResult refused = RunCli(
       {"download", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/d", Target()});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_TRUE(ReadFile(Target()) == data_.substr(0, 1000));
+  EXPECT_TRUE(ReadWholeFile(Target()) == data_.substr(0, 1000));
 }
 
 // FILE is the user's own choice, so a link is followed.
 TEST_F(DownloadCommand, WritesThroughALinkTheUserNames) {
   const std::string real = folder_ + "/real.bin";
-  WriteFile(real, data_.substr(0, 5000));
+  WriteWholeFile(real, data_.substr(0, 5000));
   std::filesystem::create_symlink(real, Target());
 
   const CliResult result = RunCli({"download", nginx_->Url("data.bin"), Target()});
 
   EXPECT_EQ(result.exitCode, 0) << result.out;
   EXPECT_TRUE(std::filesystem::is_symlink(Target()));
-  EXPECT_TRUE(ReadFile(real) == data_);
+  EXPECT_TRUE(ReadWholeFile(real) == data_);
 }
 
 TEST_F(DownloadCommand, RefusesAFileNameTheDownloaderCannotWrite) {
@@ -166,12 +166,12 @@ TEST_F(DownloadCommand, KilledPartWayThenRunAgainEndsIdentical) {
   }
   const long long kept = FileSize(Target());
   ASSERT_LT(kept, static_cast<long long>(kSize));
-  EXPECT_TRUE(ReadFile(Target()) == data_.substr(0, kept));
+  EXPECT_TRUE(ReadWholeFile(Target()) == data_.substr(0, kept));
 
   const CliResult again = RunCli({"download", nginx_->Url("data.bin"), Target()});
 
   EXPECT_EQ(again.exitCode, 0) << again.out;
-  EXPECT_TRUE(ReadFile(Target()) == data_);
+  EXPECT_TRUE(ReadWholeFile(Target()) == data_);
 }
 
 TEST_F(DownloadCommand, CtrlCStopsAfterARangeKeepsTheBytesAndExits130) {
@@ -184,12 +184,12 @@ TEST_F(DownloadCommand, CtrlCStopsAfterARangeKeepsTheBytesAndExits130) {
   EXPECT_EQ(stopped.out, "用户中止了下载\n");
   const long long kept = FileSize(Target());
   EXPECT_EQ(kept, 2 * 8192);
-  EXPECT_TRUE(ReadFile(Target()) == data_.substr(0, kept));
+  EXPECT_TRUE(ReadWholeFile(Target()) == data_.substr(0, kept));
 
   const CliResult again = RunCli({"download", nginx_->Url("data.bin"), Target()});
 
   EXPECT_EQ(again.exitCode, 0);
-  EXPECT_TRUE(ReadFile(Target()) == data_);
+  EXPECT_TRUE(ReadWholeFile(Target()) == data_);
 }
 
 TEST_F(DownloadCommand, OnATerminalShowsOneProgressLineThenTheOutcome) {
@@ -202,7 +202,7 @@ TEST_F(DownloadCommand, OnATerminalShowsOneProgressLineThenTheOutcome) {
   const std::string ending = " left\x1b[K\r\n下载完毕\r\n";
   ASSERT_GE(result.out.size(), ending.size());
   EXPECT_EQ(result.out.substr(result.out.size() - ending.size()), ending) << result.out;
-  EXPECT_TRUE(ReadFile(Target()) == data_);
+  EXPECT_TRUE(ReadWholeFile(Target()) == data_);
 }
 
 // Replies that would end in "下载完毕" over a file that is not the remote one: the file keeps
@@ -250,14 +250,14 @@ TEST(DownloadCommandHostile, NoCompletionWithoutAStableStatedTotal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(target, remote.substr(0, c.before));
+    WriteWholeFile(target, remote.substr(0, c.before));
     server.Script(c.replies);
 
     const CliResult result = RunCli({"download", "--chunk-kb", "4", server.Url("/f"), target});
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_TRUE(ReadFile(target) == remote.substr(0, c.after));
+    EXPECT_TRUE(ReadWholeFile(target) == remote.substr(0, c.after));
   }
   std::filesystem::remove_all(folder);
 }
@@ -284,7 +284,7 @@ TEST(DownloadCommandStalled, CtrlCGivesUpAReplyThatDoesNotCome) {
 
   EXPECT_EQ(stopped.exitCode, 130);
   EXPECT_EQ(stopped.out, "用户中止了下载\n");
-  EXPECT_EQ(ReadFile(target), std::string(4096, 'a'));
+  EXPECT_EQ(ReadWholeFile(target), std::string(4096, 'a'));
   std::filesystem::remove_all(folder);
 }
 
@@ -310,4 +310,4 @@ TEST(DownloadCommandReason, ReachesTheTerminalAsOneHarmlessLine) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -4,7 +4,7 @@
 
 #include <map>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 // The exit codes scripts rely on; every other way a download ends is a failure.
@@ -22,4 +22,4 @@ TEST(ExitCodeFor, GivesEachOutcomeItsDocumentedExitCode) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

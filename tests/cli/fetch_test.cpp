@@ -6,7 +6,7 @@
 #include "cli_process.h"
 #include "support/test_http_server.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -204,4 +204,4 @@ TEST(FetchCommand, AFailureSaysWhyAndExitsOne) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

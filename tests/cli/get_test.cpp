@@ -7,7 +7,7 @@
 #include "support/nginx_fixture.h"
 #include "support/stand_in_resolver.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 const std::string kSampleLink = "https://pan.baidu.com/s/1qYsAmpL";
@@ -18,9 +18,9 @@ class GetCommand : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(folder_.empty());
     std::filesystem::create_directories(folder_ + "/www");
-    WriteFile(folder_ + "/www/样例 文件.bin", data_);
+    WriteWholeFile(folder_ + "/www/样例 文件.bin", data_);
     nginx_ = std::make_unique<NginxFixture>(folder_ + "/www");
-    ASSERT_TRUE(nginx_->Ready()) << nginx_->ErrorLog();
+    ASSERT_TRUE(nginx_->ready()) << nginx_->ErrorLog();
     resolver_ = std::make_unique<StandInResolver>(StandInResolver::Options{
         .downloadBase = nginx_->Url(""), .sampleFile = folder_ + "/www/样例 文件.bin"});
     ASSERT_TRUE(resolver_->started());
@@ -61,7 +61,7 @@ TEST_F(GetCommand, DownloadsTheResolvedFileIntoTheFolderUnderItsNameAndChecksIts
   const std::string md5 = ResolvedMd5(result.out);
   ASSERT_EQ(md5.size(), 32u) << result.out;
   EXPECT_TRUE(EndsWith(result.out, "\n下载完毕\n文件 MD5 校验通过：" + md5 + "\n")) << result.out;
-  EXPECT_TRUE(ReadFile(dir + "/样例 文件.bin") == data_);
+  EXPECT_TRUE(ReadWholeFile(dir + "/样例 文件.bin") == data_);
 }
 
 // A stale file of other content and the same length under the resolved name: the server can
@@ -71,7 +71,7 @@ TEST_F(GetCommand, AStaleFileUnderTheNameFailsTheMd5CheckAndIsKept) {
   std::filesystem::create_directories(dir);
   const std::string stale = Pattern(data_.size() + 1).substr(1);
   ASSERT_NE(stale, data_);
-  WriteFile(dir + "/样例 文件.bin", stale);
+  WriteWholeFile(dir + "/样例 文件.bin", stale);
 
   const CliResult result =
       RunCli({"get", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
@@ -82,7 +82,7 @@ TEST_F(GetCommand, AStaleFileUnderTheNameFailsTheMd5CheckAndIsKept) {
   EXPECT_NE(result.out.find("\n下载完毕\n文件 MD5 校验失败！应为 " + md5 + "，实际为 "),
             std::string::npos)
       << result.out;
-  EXPECT_TRUE(ReadFile(dir + "/样例 文件.bin") == stale);
+  EXPECT_TRUE(ReadWholeFile(dir + "/样例 文件.bin") == stale);
 
   // For a service whose MD5 is not the file's, the check can be left out.
   const CliResult unchecked =
@@ -90,7 +90,7 @@ TEST_F(GetCommand, AStaleFileUnderTheNameFailsTheMd5CheckAndIsKept) {
 
   EXPECT_EQ(unchecked.exitCode, 0);
   EXPECT_TRUE(EndsWith(unchecked.out, "\n下载完毕\n")) << unchecked.out;
-  EXPECT_TRUE(ReadFile(dir + "/样例 文件.bin") == stale);
+  EXPECT_TRUE(ReadWholeFile(dir + "/样例 文件.bin") == stale);
 }
 
 // The name came from the service; a link planted under it is never written through.
@@ -98,7 +98,7 @@ TEST_F(GetCommand, RefusesALinkPlantedUnderTheResolvedName) {
   const std::string dir = folder_ + "/new";
   std::filesystem::create_directories(dir);
   const std::string elsewhere = folder_ + "/elsewhere";
-  WriteFile(elsewhere, "precious");
+  WriteWholeFile(elsewhere, "precious");
   std::filesystem::create_symlink(elsewhere, dir + "/样例 文件.bin");
 
   const CliResult result =
@@ -106,7 +106,7 @@ TEST_F(GetCommand, RefusesALinkPlantedUnderTheResolvedName) {
 
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(EndsWith(result.out, "\n本地文件是符号链接，拒绝写入！\n")) << result.out;
-  EXPECT_EQ(ReadFile(elsewhere), "precious");
+  EXPECT_EQ(ReadWholeFile(elsewhere), "precious");
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/样例 文件.bin"));
 }
 
@@ -136,4 +136,4 @@ TEST_F(GetCommand, MakesNoFolderUnderANameTheDownloaderCannotWrite) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

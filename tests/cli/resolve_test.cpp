@@ -7,7 +7,7 @@
 #include "support/stand_in_resolver.h"
 #include "support/test_http_server.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 const std::string kShare = "https://pan.baidu.com/s/";
@@ -146,4 +146,4 @@ TEST(ResolveCommandLink, OfTwoLinesAddsNoLineToTheRequest) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -5,7 +5,7 @@
 
 #include "cli_process.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 struct UsageCase {
@@ -73,4 +73,4 @@ TEST(Version, PrintsTheProgramAndItsVersion) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

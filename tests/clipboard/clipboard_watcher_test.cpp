@@ -9,8 +9,8 @@
 namespace quorvane {
 namespace {
 
-using testing::FakeClipboard;
-using testing::RecordingWindow;
+using test::FakeClipboard;
+using test::RecordingWindow;
 
 struct WatchCase {
   const char* name;

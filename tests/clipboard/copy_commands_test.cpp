@@ -11,8 +11,8 @@
 namespace quorvane {
 namespace {
 
-using testing::FakeClipboard;
-using testing::RecordingWindow;
+using test::FakeClipboard;
+using test::RecordingWindow;
 
 const std::string kFooterUtf8 = "\r\n#本信息由【Quorvane生成，欢迎访问：https://quorvane.example】";
 

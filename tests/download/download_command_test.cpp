@@ -8,7 +8,7 @@
 #include "support/child_process.h"
 #include "support/recording_window.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 class DownloadCommandTest : public ::testing::Test {
@@ -53,7 +53,7 @@ TEST_F(DownloadCommandTest, CreatesTheFolderAndDownloadsIntoIt) {
   DownloadCommand(window, resolved, downloader);
 
   const std::string path = folder + "/Taldrin/a.zip";
-  EXPECT_EQ(ReadWholeFile(path), RemoteBytes(0, 900));
+  EXPECT_EQ(ReadWholeFileBytes(path), RemoteBytes(0, 900));
   ASSERT_EQ(request->sent.size(), 1u);
   EXPECT_EQ(request->sent[0].url, resolved.downloadAddress);
   EXPECT_EQ(request->sent[0].Header("Range"), "bytes=0-20479");
@@ -74,7 +74,7 @@ TEST_F(DownloadCommandTest, JoinsFolderAndNameAsTyped) {
   DownloadCommand(window, resolved, downloader);
 
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/Down"));
-  EXPECT_EQ(ReadWholeFile(folder + "/Downa.zip"), RemoteBytes(0, 900));
+  EXPECT_EQ(ReadWholeFileBytes(folder + "/Downa.zip"), RemoteBytes(0, 900));
 }
 
 TEST_F(DownloadCommandTest, CreatesOneFolderLevelOnly) {
@@ -115,7 +115,7 @@ TEST_F(DownloadCommandTest, RefusesALinkPlantedUnderTheName) {
   EXPECT_TRUE(request->sent.empty());
   ASSERT_EQ(window.messageBoxes.size(), 1u);
   EXPECT_EQ(window.messageBoxes[0].message, Cp936("本地文件是符号链接，拒绝写入！"));
-  EXPECT_EQ(ReadWholeFile(elsewhere), RemoteBytes(0, 100));
+  EXPECT_EQ(ReadWholeFileBytes(elsewhere), RemoteBytes(0, 100));
 }
 
 // The 900 remote bytes have the MD5 cd78cc56979a5e3cce5c1b6e3ec4203d. A stale file of the same
@@ -163,7 +163,7 @@ TEST_F(DownloadCommandTest, ChecksTheCompleteFileAgainstTheResolvedMd5) {
     EXPECT_EQ(window.messageBoxes[0].message, Cp936(c.message));
     EXPECT_EQ(window.messageBoxes[0].title, Cp936("信息："));
     // The stale file is kept as it was, never deleted or changed.
-    EXPECT_EQ(ReadWholeFile(path), c.before.empty() ? RemoteBytes(0, 900) : c.before);
+    EXPECT_EQ(ReadWholeFileBytes(path), c.before.empty() ? RemoteBytes(0, 900) : c.before);
   }
 }
 
@@ -202,4 +202,4 @@ TEST(ShowProgress, WritesTheFourLinesAndMovesTheBar) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

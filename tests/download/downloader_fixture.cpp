@@ -5,13 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "support/child_process.h"
 #include "text/code_page.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 DownloaderFixture::DownloaderFixture()
     : folder(MakeTempFolder("download-test")),
@@ -54,17 +52,6 @@ void DownloaderFixture::Prepare(std::uint8_t chunkKilobytes) {
   downloader.SetChunkSize(chunkKilobytes);
 }
 
-Bytes ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteWholeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
 bool FileExists(const std::string& path) {
   return std::filesystem::exists(path);
 }
@@ -83,4 +70,4 @@ Text Cp936(const char* utf8) {
   return Cp936FromUtf8(utf8);
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -10,10 +10,12 @@
 
 #include "download/outcome.h"
 #include "download/range_downloader.h"
+#include "support/fake_clock.h"
 #include "support/fake_request.h"
+#include "support/whole_file.h"
 #include "text/text.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 struct ProgressCall {
   Text targetPath;
@@ -57,12 +59,10 @@ class DownloaderFixture : public ::testing::Test {
   std::function<void()> insideFinished;
 };
 
-[[nodiscard]] Bytes ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const Bytes& bytes);
 [[nodiscard]] bool FileExists(const std::string& path);
 // True when nobody holds the file's lock, so that it could be opened for a transfer now.
 [[nodiscard]] bool FileIsFree(const std::string& path);
 // Code page 936 from UTF-8, for comparing with the system's texts.
 [[nodiscard]] Text Cp936(const char* utf8);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -8,7 +8,7 @@
 #include "downloader_fixture.h"
 #include "support/child_process.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 class Md5CheckTest : public ::testing::Test {
@@ -63,7 +63,7 @@ TEST_F(Md5CheckTest, SaysTheVerdictInOneLineAndLeavesTheFileAlone) {
     const Outcome check = CheckFileMd5(path, c.expected, TargetLinks::kRefuse, {});
     EXPECT_EQ(check.code, c.code);
     EXPECT_EQ(check.text, Cp936(c.line));
-    EXPECT_EQ(ReadWholeFile(path), TextToBytes("abc"));
+    EXPECT_EQ(ReadWholeFileBytes(path), TextToBytes("abc"));
   }
 }
 
@@ -84,4 +84,4 @@ TEST_F(Md5CheckTest, ReadsNoLinkUnlessAllowedAndNothingButAFile) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -5,7 +5,7 @@
 
 #include "downloader_fixture.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 using RangeDownloaderTest = DownloaderFixture;
@@ -163,4 +163,4 @@ TEST(RangeDownloaderLifetime, DestructionReleasesTheRequestObject) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -8,7 +8,7 @@
 
 #include "downloader_fixture.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 constexpr std::int64_t kGraceMs = 5000;
@@ -59,7 +59,7 @@ TEST_F(StoppableRequestTest, StopKeepsTheRangeOnItsWayAndAsksForNoMore) {
   EXPECT_FALSE(complete);
   EXPECT_EQ(outcome, Cp936("用户中止了下载"));
   EXPECT_EQ(request->replies.size(), 2u);
-  EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, 2 * kChunk));
+  EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, 2 * kChunk));
 }
 
 // A range that does not come within the grace is given up: the transfer ends long before the
@@ -71,7 +71,7 @@ TEST_F(StoppableRequestTest, StalledRangeIsGivenUpAfterTheGrace) {
   request->replies.push_back(stalled);
   Run(2);
   EXPECT_EQ(outcome, Cp936("用户中止了下载"));
-  EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, kChunk));
+  EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, kChunk));
   // The stop is noticed at the next of the downloader's waits, of a second at most.
   EXPECT_GE(clock->now - stopAskedAt, kGraceMs);
   EXPECT_LE(clock->now - stopAskedAt, kGraceMs + 1000);
@@ -90,7 +90,7 @@ TEST_F(StoppableRequestTest, TransferWithoutStopOrStoppedOnItsLastRangeIsComplet
     Run(stopDuring);
     EXPECT_TRUE(complete);
     EXPECT_EQ(outcome, Cp936("下载完毕"));
-    EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, 4 * kChunk));
+    EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, 4 * kChunk));
   }
 }
 
@@ -135,4 +135,4 @@ TEST(StoppableRequestWaits, PassWholeUntilTheStopThenOnlyWithinTheGrace) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -11,7 +11,7 @@
 
 #include "downloader_fixture.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 using TransferTest = DownloaderFixture;
@@ -67,7 +67,7 @@ TEST_F(TransferTest, DownloadsANewFileRangeByRange) {
   EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kComplete);
   EXPECT_EQ(finishedCalls[0].percentage, 100);
 
-  EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, kTotal));
+  EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, kTotal));
   EXPECT_FALSE(downloader.busy());
   EXPECT_EQ(downloader.bytesDone(), 0);
   EXPECT_EQ(downloader.totalLength(), 0);
@@ -90,7 +90,7 @@ TEST_F(TransferTest, ContinuesFromTheLocalFileWithoutWaitingForAReplyAlreadyTher
   EXPECT_EQ(progressCalls[0].percentage, 100);
   // Within the same millisecond as the send.
   EXPECT_EQ(progressCalls[0].speed, 0);
-  EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, 2000));
+  EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, 2000));
 }
 
 TEST_F(TransferTest, CountsPastFourGibibytes) {
@@ -195,7 +195,7 @@ TEST_P(BadRangeTest, WritesNothingOfAReplyThatDoesNotContinueTheFile) {
   EXPECT_EQ(finishedCalls[0].code, GetParam().code);
   EXPECT_EQ(finishedCalls[0].percentage, 40);
   EXPECT_EQ(progressCalls.size(), 1u);
-  EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, kChunk));
+  EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, kChunk));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,7 +242,7 @@ TEST_F(TransferTest, AcceptsAnIdentityEncoding) {
   request->replies = {reply};
 
   EXPECT_TRUE(downloader.Start());
-  EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, 1000));
+  EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, 1000));
 }
 
 struct EndOfFileCase {
@@ -273,7 +273,7 @@ TEST_P(EndOfFileTest, AppendsNothingAndIsCompleteOnlyAtTheRemoteLength) {
 
   EXPECT_EQ(downloader.Start(), c.complete);
 
-  EXPECT_EQ(ReadWholeFile(target), local);
+  EXPECT_EQ(ReadWholeFileBytes(target), local);
   ASSERT_EQ(finishedCalls.size(), 1u);
   EXPECT_EQ(finishedCalls[0].status, 416);
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936(c.outcome));
@@ -378,7 +378,7 @@ TEST_F(TransferTest, KeepsEveryFileThatWasThereOrGotBytes) {
     EXPECT_EQ(downloader.statusMessage(), Cp936("无法连接服务器！"));
     EXPECT_EQ(downloader.outcome().code, OutcomeCode::kCannotConnect);
     ASSERT_TRUE(FileExists(target));
-    EXPECT_EQ(ReadWholeFile(target), c.after);
+    EXPECT_EQ(ReadWholeFileBytes(target), c.after);
   }
 }
 
@@ -392,7 +392,7 @@ TEST_F(TransferTest, CompletesAnEmptyRemoteFileAndKeepsIt) {
   EXPECT_TRUE(downloader.Start());
 
   EXPECT_TRUE(FileExists(target));
-  EXPECT_TRUE(ReadWholeFile(target).empty());
+  EXPECT_TRUE(ReadWholeFileBytes(target).empty());
 }
 
 // A link planted under the name would send the bytes wherever it points.
@@ -423,7 +423,7 @@ TEST_F(TransferTest, NeverWritesThroughASymbolicLinkUnlessAllowed) {
     EXPECT_TRUE(std::filesystem::is_symlink(target));
     EXPECT_EQ(FileExists(elsewhere), c.pointsAtAFile);
     if (c.pointsAtAFile) {
-      EXPECT_EQ(ReadWholeFile(elsewhere), RemoteBytes(0, 100));
+      EXPECT_EQ(ReadWholeFileBytes(elsewhere), RemoteBytes(0, 100));
     }
   }
 
@@ -436,7 +436,7 @@ TEST_F(TransferTest, NeverWritesThroughASymbolicLinkUnlessAllowed) {
   EXPECT_TRUE(downloader.Start());
 
   EXPECT_TRUE(std::filesystem::is_symlink(target));
-  EXPECT_EQ(ReadWholeFile(elsewhere), RemoteBytes(0, kTotal));
+  EXPECT_EQ(ReadWholeFileBytes(elsewhere), RemoteBytes(0, kTotal));
 }
 
 // Writes past this length fail, as on a full disk.
@@ -477,7 +477,7 @@ TEST_F(TransferTest, EndsOnAShortWriteKeepingEveryByteWritten) {
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936("写入本地文件失败！"));
   EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kWriteFailed);
   EXPECT_EQ(finishedCalls[0].percentage, 40);
-  EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, 1500));
+  EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, 1500));
 }
 
 TEST_F(TransferTest, TimesOutOnlyOnceMoreThanTheTimeOutHasPassed) {
@@ -498,7 +498,7 @@ TEST_F(TransferTest, TimesOutOnlyOnceMoreThanTheTimeOutHasPassed) {
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936("数据下载超时，建议重试。"));
   EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kTimedOut);
   EXPECT_EQ(finishedCalls[0].status, 0);
-  EXPECT_TRUE(ReadWholeFile(target).empty());
+  EXPECT_TRUE(ReadWholeFileBytes(target).empty());
 }
 
 TEST_F(TransferTest, EndsWhenAbortedDuringAWait) {
@@ -512,7 +512,7 @@ TEST_F(TransferTest, EndsWhenAbortedDuringAWait) {
   ASSERT_EQ(finishedCalls.size(), 1u);
   EXPECT_EQ(finishedCalls[0].statusMessage, Cp936("用户中止了下载"));
   EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kAborted);
-  EXPECT_TRUE(ReadWholeFile(target).empty());
+  EXPECT_TRUE(ReadWholeFileBytes(target).empty());
   EXPECT_FALSE(downloader.busy());
   EXPECT_FALSE(downloader.abortRequested());
 }
@@ -530,7 +530,7 @@ TEST_F(TransferTest, EndsAfterTheRangeWhenAbortedFromTheProgressRoutine) {
   EXPECT_EQ(finishedCalls[0].statusMessage, "");
   EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kStopped);
   EXPECT_EQ(finishedCalls[0].percentage, 40);
-  EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, kChunk));
+  EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, kChunk));
 }
 
 TEST_F(TransferTest, ANestedStartIsToldButDoesNotDisturbTheRunningTransfer) {
@@ -553,7 +553,7 @@ TEST_F(TransferTest, ANestedStartIsToldButDoesNotDisturbTheRunningTransfer) {
   EXPECT_EQ(finishedCalls[0].percentage, 40);
   EXPECT_EQ(finishedCalls[1].statusMessage, Cp936("下载完毕"));
   EXPECT_EQ(finishedCalls[1].code, OutcomeCode::kComplete);
-  EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, kTotal));
+  EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, kTotal));
 }
 
 TEST_F(TransferTest, ANestedStartLeavesTheOutcomeOfAnAbortedTransferAlone) {
@@ -582,7 +582,7 @@ TEST_F(TransferTest, SurvivesUninitialiseFromTheProgressRoutine) {
   EXPECT_TRUE(finishedCalls.empty());
   EXPECT_FALSE(downloader.initialised());
   EXPECT_FALSE(downloader.busy());
-  EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, kChunk));
+  EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, kChunk));
 }
 
 TEST_F(TransferTest, CannotOpenAFileInAMissingFolder) {
@@ -616,8 +616,8 @@ TEST_F(TransferTest, CannotOpenAFileThatAnotherTransferHolds) {
   EXPECT_EQ(finishedCalls[0].percentage, 0);
   EXPECT_FALSE(downloader.busy());
   EXPECT_EQ(downloader.bytesDone(), 0);
-  EXPECT_EQ(ReadWholeFile(target), RemoteBytes(0, 100));
+  EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, 100));
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

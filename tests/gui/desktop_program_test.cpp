@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <regex>
@@ -23,6 +22,7 @@
 #include "support/nginx_fixture.h"
 #include "support/stand_in_resolver.h"
 #include "support/test_http_server.h"
+#include "support/whole_file.h"
 #include "ui/control.h"
 #include "x_server.h"
 
@@ -30,20 +30,16 @@ namespace quorvane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ChildProcess;
-using testing::RunCommand;
-using testing::StandInResolver;
-using testing::TestHttpServer;
-using testing::XServer;
+using test::ChildProcess;
+using test::ReadWholeFile;
+using test::RunCommand;
+using test::StandInResolver;
+using test::TestHttpServer;
+using test::XServer;
 
 const std::string kSampleLink = "https://pan.baidu.com/s/1qYsAmpL";
 const std::string kSampleName = "样例文件.bin";
 constexpr std::size_t kRange = 20480;
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // Polls `condition` every 100 ms until it holds or `limit` has passed.
 template <typename Condition>
@@ -120,7 +116,7 @@ class DesktopProgramTest : public ::testing::Test {
     if (!x_.Started()) {
       GTEST_SKIP() << "no X server could be started: " << x_.Failure();
     }
-    folder_ = testing::MakeTempFolder("quorvane-program");
+    folder_ = test::MakeTempFolder("quorvane-program");
     home_ = folder_ + "/home";
     // A desktop user's download folder exists; the program makes the "Taldrin" folder in it.
     std::filesystem::create_directories(home_ + "/Downloads");
@@ -143,7 +139,7 @@ class DesktopProgramTest : public ::testing::Test {
     nginx_.emplace(folder_ + "/files",
                    std::vector<std::string>{"location /slow/ { alias " + folder_ +
                                             "/files/; limit_rate 10k; }"});
-    ASSERT_TRUE(nginx_->Ready()) << nginx_->ErrorLog();
+    ASSERT_TRUE(nginx_->ready()) << nginx_->ErrorLog();
 
     // The desktop's opener of web addresses, replaced by one that notes what it was given.
     std::filesystem::create_directories(folder_ + "/bin");
@@ -308,7 +304,7 @@ class DesktopProgramTest : public ::testing::Test {
   // end: the window goes at once, no other window shows after it, and the program ends
   // normally.
   void CloseAndExpectANormalEnd() {
-    ASSERT_TRUE(testing::RequestClose(window_));
+    ASSERT_TRUE(test::RequestClose(window_));
     EXPECT_TRUE(WaitUntil([] { return ProgramWindows().empty(); }, 5s));
     std::vector<std::string> shown;
     int status = -1;
@@ -429,7 +425,7 @@ class DesktopProgramTest : public ::testing::Test {
   std::string folder_;
   std::string home_;
   std::string sample_;
-  std::optional<testing::NginxFixture> nginx_;
+  std::optional<test::NginxFixture> nginx_;
   std::optional<StandInResolver> resolver_;
   ChildProcess program_;
   std::vector<ChildProcess> clipboardOwners_;
@@ -593,7 +589,7 @@ TEST_F(DesktopProgramTest, CookiesOfTheServiceAreSentAtTheNextResolve) {
 TEST_F(DesktopProgramTest, CopiedAddressOutlivesTheProgramWithAClipboardManager) {
   ChildProcess manager =
       ChildProcess::Start({ClipboardManager()}, folder_ + "/clipboard-manager.log");
-  ASSERT_TRUE(WaitUntil([] { return testing::SelectionOwned("CLIPBOARD_MANAGER"); }, 10s))
+  ASSERT_TRUE(WaitUntil([] { return test::SelectionOwned("CLIPBOARD_MANAGER"); }, 10s))
       << "the clipboard manager did not start (is cinnamon-settings-daemon installed?) "
       << ReadWholeFile(folder_ + "/clipboard-manager.log");
   StartStandIn();

@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -33,13 +32,14 @@
 #include "gui/resources.h"
 #include "gui/wx_clipboard.h"
 #include "gui/wx_window_operations.h"
+#include "support/whole_file.h"
 #include "text/code_page.h"
 #include "x_server.h"
 
 namespace quorvane {
 namespace {
 
-using testing::XServer;
+using test::XServer;
 
 const std::string kDownloadFolder = "/tmp/下载/Taldrin/";
 
@@ -62,7 +62,7 @@ class MainWindowTest : public ::testing::Test {
     }
     loop_ = new wxGUIEventLoop;
     wxEventLoopBase::SetActive(loop_);
-    skinFolder_ = testing::MakeTempFolder("quorvane-skin");
+    skinFolder_ = test::MakeTempFolder("quorvane-skin");
     DeploySkin(skin_, skinFolder_, SkinFile());
     frame_ = new MainFrame(MainWindowTemplate(kDownloadFolder), MainWindowHandlers{});
     frame_->Show();
@@ -261,7 +261,7 @@ TEST_F(MainWindowTest, BannerIsSharpAtEveryScale) {
   EXPECT_EQ(banner->GetBitmap().GetHeight(), height);
 
   const wxPoint origin = banner->GetScreenPosition() * static_cast<int>(deviceScale);
-  const std::vector<unsigned char> shown = testing::ScreenPixels(origin.x, origin.y, width, height);
+  const std::vector<unsigned char> shown = test::ScreenPixels(origin.x, origin.y, width, height);
   ASSERT_EQ(shown.size(), static_cast<std::size_t>(width * height * 3));
   const wxImage usual = Picture(BannerJpeg(), width, height);
   const wxImage doubled = Picture(BannerJpeg2x(), width, height);
@@ -291,7 +291,7 @@ TEST_F(MainWindowTest, ResultBoxScrollsWithoutAStrip) {
   const double deviceScale = frame_->GetContentScaleFactor();
   const wxPoint origin = box->GetScreenPosition() * static_cast<int>(deviceScale);
   const wxSize size = box->GetSize() * static_cast<int>(deviceScale);
-  const std::vector<unsigned char> face = testing::ScreenPixels(origin.x, origin.y, size.x, size.y);
+  const std::vector<unsigned char> face = test::ScreenPixels(origin.x, origin.y, size.x, size.y);
   ASSERT_EQ(face.size(), static_cast<std::size_t>(size.x * size.y * 3));
   // Beside the box's border (a pixel of grey), its left margin of four pixels holds no text:
   // it is white all the way down.
@@ -375,21 +375,19 @@ TEST_F(MainWindowTest, ClipboardCarriesChineseTextBothWays) {
   WxClipboard clipboard;
   const std::string shared = "分享文件：https://pan.baidu.com/s/1qYsAmpL 提取码：ab12";
   ASSERT_TRUE(clipboard.SetText(Cp936FromUtf8(shared)));
-  const std::string folder = testing::MakeTempFolder("quorvane-clip");
+  const std::string folder = test::MakeTempFolder("quorvane-clip");
   const std::string read = folder + "/read";
-  testing::ChildProcess xclip =
-      testing::ChildProcess::Start({"xclip", "-selection", "clipboard", "-o"}, read);
+  test::ChildProcess xclip =
+      test::ChildProcess::Start({"xclip", "-selection", "clipboard", "-o"}, read);
   // The program owns the clipboard: it must answer while xclip asks.
   for (int i = 0; i < 500 && xclip.Running(); ++i) {
     Pump(std::chrono::milliseconds(10));
   }
-  std::ifstream file(read);
-  const std::string seen((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(seen, shared);
+  EXPECT_EQ(test::ReadWholeFile(read), shared);
 
   const std::string offered = folder + "/offered";
   std::ofstream(offered) << "链接 https://pan.baidu.com/s/test-other-order";
-  testing::ChildProcess owner = testing::ChildProcess::Start(
+  test::ChildProcess owner = test::ChildProcess::Start(
       {"xclip", "-selection", "clipboard", "-quiet", offered}, folder + "/owner.log");
   Text taken;
   for (int i = 0; i < 100 && taken.empty(); ++i) {
@@ -404,9 +402,9 @@ TEST_F(MainWindowTest, ClipboardCarriesChineseTextBothWays) {
 // An owner that never answers counts as a clipboard held by another program: the read gives
 // up instead of freezing the window.
 TEST_F(MainWindowTest, ClipboardReadGivesUpOnAStuckOwner) {
-  const std::string folder = testing::MakeTempFolder("quorvane-clip");
+  const std::string folder = test::MakeTempFolder("quorvane-clip");
   std::ofstream(folder + "/offered") << "https://pan.baidu.com/s/1qYsAmpL";
-  testing::ChildProcess owner = testing::ChildProcess::Start(
+  test::ChildProcess owner = test::ChildProcess::Start(
       {"xclip", "-selection", "clipboard", "-quiet", folder + "/offered"}, folder + "/owner.log");
   WxClipboard clipboard;
   Text taken;

@@ -8,20 +8,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
 
-namespace quorvane::testing {
-namespace {
+#include "support/whole_file.h"
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
+namespace quorvane::test {
+namespace {
 
 // Xvfb writes the display number it chose, alone on a line, to the descriptor of -displayfd.
 std::string DisplayNumber(const std::string& log) {
@@ -137,4 +131,4 @@ bool RequestClose(const std::string& window) {
   return XSendEvent(display.get(), event.xclient.window, False, NoEventMask, &event) != 0;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

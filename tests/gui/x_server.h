@@ -6,7 +6,7 @@
 
 #include "support/child_process.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // A virtual X server (Xvfb, 1024×768 by default, 24-bit) on a display number it picks itself,
 // stopped by its pid when this object goes. Started, it becomes DISPLAY for this process and
@@ -44,4 +44,4 @@ std::string RunCommand(const std::vector<std::string>& argv, int* exitCode = nul
 // Asks a top-level window (by its number) to close, as a window manager's close button does.
 [[nodiscard]] bool RequestClose(const std::string& window);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

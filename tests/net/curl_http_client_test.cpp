@@ -14,7 +14,7 @@
 namespace quorvane {
 namespace {
 
-using testing::TestHttpServer;
+using test::TestHttpServer;
 
 const std::string kAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
@@ -368,7 +368,7 @@ TEST_F(FetchOverCurlTest, AReplyBeyondItsBoundsIsNoReply) {
 TEST(FetchFailureTest, UnreachableServersGiveNothing) {
   CurlHttpClient client;
   const std::string closedPort =
-      "http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/";
+      "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/";
   for (const std::string& url : {closedPort, std::string("http://no-such-host.invalid/")}) {
     SCOPED_TRACE(url);
     Text headers;
@@ -388,8 +388,8 @@ TEST(FetchFailureTest, UnreachableServersGiveNothing) {
 
 // The certificate names the host rightly but is signed by nobody the system trusts.
 TEST(FetchFailureTest, UntrustedCertificateGivesNothing) {
-  testing::UntrustedTlsServer server("page.html", "secret");
-  ASSERT_TRUE(server.Ready()) << server.ErrorLog();
+  test::UntrustedTlsServer server("page.html", "secret");
+  ASSERT_TRUE(server.ready()) << server.ErrorLog();
   CurlHttpClient client;
   Text responseHeaders;
   EXPECT_TRUE(

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,12 +11,13 @@
 #include "support/child_process.h"
 #include "support/test_http_server.h"
 #include "support/untrusted_tls_server.h"
+#include "support/whole_file.h"
 
 namespace quorvane {
 namespace {
 
 using std::chrono::steady_clock;
-using testing::TestHttpServer;
+using test::TestHttpServer;
 
 std::string AsString(const Bytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -137,7 +137,7 @@ TEST_F(CurlHttpRequestTest, FailedTransfersCompleteWithStatusZeroAndTheirCause) 
   };
   const std::vector<Case> cases = {
       {"nothing listens",
-       "http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/f",
+       "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/f",
        {},
        RequestFailure::kCannotConnect},
       // A name that never resolves, whatever the network.
@@ -248,17 +248,15 @@ TEST_F(CurlHttpRequestTest, StalledReplyWaitsInBoundedStepsAndAbortsCleanly) {
 
 // The certificate names the host rightly but is signed by nobody the system trusts.
 TEST(CurlHttpRequestTlsTest, RefusesACertificateThatIsNotTrusted) {
-  testing::UntrustedTlsServer server("file.bin", "secret");
-  ASSERT_TRUE(server.Ready()) << server.ErrorLog();
+  test::UntrustedTlsServer server("file.bin", "secret");
+  ASSERT_TRUE(server.ready()) << server.ErrorLog();
   const std::string url = server.Url("file.bin");
   const std::string fetchedPath = server.folder() + "/fetched";
   // The server does serve the file to a client that skips verification.
-  testing::ChildProcess curl =
-      testing::ChildProcess::Start({"curl", "-sk", "--noproxy", "*", "-o", fetchedPath, url});
+  test::ChildProcess curl =
+      test::ChildProcess::Start({"curl", "-sk", "--noproxy", "*", "-o", fetchedPath, url});
   ASSERT_EQ(curl.Wait(std::chrono::seconds(30)), 0);
-  std::ostringstream fetched;
-  fetched << std::ifstream(fetchedPath).rdbuf();
-  ASSERT_EQ(fetched.str(), "secret");
+  ASSERT_EQ(test::ReadWholeFile(fetchedPath), "secret");
 
   CurlHttpRequest request;
   SendRangeRequest(request, url, "", "bytes=0-5");

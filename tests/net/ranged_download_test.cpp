@@ -8,10 +8,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,12 +19,15 @@
 #include "support/child_process.h"
 #include "support/nginx_fixture.h"
 #include "support/test_http_server.h"
+#include "support/whole_file.h"
 #include "text/code_page.h"
 
 namespace quorvane {
 namespace {
 
-using testing::NginxFixture;
+using test::NginxFixture;
+using test::ReadWholeFile;
+using test::WriteWholeFile;
 
 constexpr std::int64_t kChunk = 20 * 1024;
 
@@ -35,17 +36,6 @@ std::string RandomBytes(std::size_t count, unsigned seed) {
   std::string bytes(count, '\0');
   for (char& c : bytes) c = static_cast<char>(generator());
   return bytes;
-}
-
-void WriteFile(const std::string& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
 }
 
 // `count` bytes of `path` from `offset`.
@@ -103,16 +93,16 @@ class RangedDownloadTest : public ::testing::Test {
     ASSERT_FALSE(folder.empty());
     std::filesystem::create_directories(remote);
     std::filesystem::create_directories(local);
-    WriteFile(remote + "/file.bin", contents);
+    WriteWholeFile(remote + "/file.bin", contents);
     nginx = std::make_unique<NginxFixture>(remote);
-    ASSERT_TRUE(nginx->Ready()) << nginx->ErrorLog();
+    ASSERT_TRUE(nginx->ready()) << nginx->ErrorLog();
   }
   void TearDown() override {
     nginx.reset();
     std::filesystem::remove_all(folder);
   }
 
-  const std::string folder = testing::MakeTempFolder("quorvane-ranged");
+  const std::string folder = test::MakeTempFolder("quorvane-ranged");
   const std::string remote = folder + "/remote";
   const std::string local = folder + "/local";
   // Between two and three ranges, so the last range comes back short.
@@ -131,7 +121,7 @@ TEST_F(RangedDownloadTest, NewFileArrivesInRangesOverOneConnection) {
   EXPECT_EQ(outcome.percentages,
             (std::vector<std::int32_t>{static_cast<std::int32_t>(100 * kChunk / total),
                                        static_cast<std::int32_t>(200 * kChunk / total), 100}));
-  EXPECT_EQ(ReadFile(local + "/file.bin"), contents);
+  EXPECT_EQ(ReadWholeFile(local + "/file.bin"), contents);
   // Connection number, request number on it, status, range: every range on one connection.
   const std::vector<std::string> log = nginx->AccessLogLines(3);
   ASSERT_EQ(log.size(), 3u);
@@ -160,12 +150,12 @@ TEST_F(RangedDownloadTest, OutcomesByLocalFileAndServer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = local + "/file.bin";
-    WriteFile(path, contents.substr(0, c.localLength));
+    WriteWholeFile(path, contents.substr(0, c.localLength));
     const Outcome outcome = Download(nginx->Url(c.path), path);
     EXPECT_EQ(outcome.complete, c.complete);
     EXPECT_EQ(outcome.message, Cp936FromUtf8(c.message));
     EXPECT_EQ(outcome.status, c.status);
-    EXPECT_EQ(ReadFile(path), c.expected);
+    EXPECT_EQ(ReadWholeFile(path), c.expected);
   }
 }
 
@@ -197,7 +187,7 @@ TEST_F(RangedDownloadTest, UnreachableServerEndsAtOnceWithItsCause) {
     std::string url;
     std::string message;  // UTF-8
   } cases[] = {
-      {"http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/file.bin",
+      {"http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/file.bin",
        "无法连接服务器！"},
       {"http://quorvane-test.invalid/file.bin", "无法解析服务器地址！"},
       {"ftp://127.0.0.1/file.bin", "下载地址不是 http 或 https 地址！"},
@@ -205,12 +195,12 @@ TEST_F(RangedDownloadTest, UnreachableServerEndsAtOnceWithItsCause) {
   const std::string path = local + "/file.bin";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    WriteFile(path, contents.substr(0, 100));
+    WriteWholeFile(path, contents.substr(0, 100));
     const Outcome kept = Download(c.url, path);
     EXPECT_FALSE(kept.complete);
     EXPECT_EQ(kept.message, Cp936FromUtf8(c.message));
     EXPECT_EQ(kept.status, 0);
-    EXPECT_EQ(ReadFile(path), contents.substr(0, 100));
+    EXPECT_EQ(ReadWholeFile(path), contents.substr(0, 100));
 
     std::filesystem::remove(path);
     const Outcome created = Download(c.url, path);
@@ -222,14 +212,14 @@ TEST_F(RangedDownloadTest, UnreachableServerEndsAtOnceWithItsCause) {
 // The routine that keeps a window painted is where a user's abort arrives: the transfer must end
 // as aborted, not as a failed request.
 TEST(RangedDownloadAbortTest, AbortFromTheWaitingRoutineEndsAsAborted) {
-  testing::TestHttpServer server;
+  test::TestHttpServer server;
   ASSERT_TRUE(server.started());
   server.Script({{.status = 206,
                   .headers = {{"Content-Range", "bytes 0-9/10"}},
                   .body = "0123456789",
                   .stallAfterBytes = 50,
                   .stallMs = 20000}});
-  const std::string folder = testing::MakeTempFolder("quorvane-abort");
+  const std::string folder = test::MakeTempFolder("quorvane-abort");
   std::shared_ptr<RangeDownloader> downloader;
   Text message;
   downloader = std::make_shared<RangeDownloader>(

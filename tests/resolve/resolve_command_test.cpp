@@ -15,9 +15,9 @@
 namespace quorvane {
 namespace {
 
-using quorvane::testing::RecordingWindow;
-using quorvane::testing::StandInResolver;
-using quorvane::testing::TestHttpServer;
+using quorvane::test::RecordingWindow;
+using quorvane::test::StandInResolver;
+using quorvane::test::TestHttpServer;
 
 const std::string kShare = "https://pan.baidu.com/s/";
 const std::string kDownloadBase = "http://127.0.0.1:1/files/";
@@ -45,6 +45,16 @@ class ResolveCommandTest : public ::testing::Test {
   void Resolve(const Text& link, const Text& base = resolver_->base()) {
     window_.texts[Control::编辑框_地址] = link;
     ResolveCommand(client_, window_, resolved_, base);
+  }
+
+  // What a resolve that learned nothing leaves: no fields, four empty lines, an empty name box.
+  void ExpectNothingResolved() {
+    EXPECT_EQ(resolved_.fileName, "");
+    EXPECT_EQ(resolved_.fileSize, "");
+    EXPECT_EQ(resolved_.fileMd5, "");
+    EXPECT_EQ(resolved_.downloadAddress, "");
+    EXPECT_EQ(window_.appended[Control::编辑框_解析], Block("", "", "", ""));
+    EXPECT_EQ(window_.texts[Control::编辑框_名称], "");
   }
 
   static inline StandInResolver* resolver_ = nullptr;
@@ -123,16 +133,11 @@ TEST_F(ResolveCommandTest, ASecondResolveAddsABlockAndReplacesTheRecord) {
 TEST_F(ResolveCommandTest, ARefusedConnectionEmptiesEverythingAndStillAppendsTheLines) {
   resolved_ = {"old address", "old reply", "old name", "1", "old md5"};
   window_.texts[Control::编辑框_名称] = "old name";
-  const int closedPort = quorvane::testing::FreeLoopbackPort();
+  const int closedPort = quorvane::test::FreeLoopbackPort();
   Resolve(kShare + "1qYsAmpL", "http://127.0.0.1:" + std::to_string(closedPort) + "/baidu/?url=");
 
-  EXPECT_EQ(resolved_.downloadAddress, "");
   EXPECT_EQ(resolved_.responseText, "");
-  EXPECT_EQ(resolved_.fileName, "");
-  EXPECT_EQ(resolved_.fileSize, "");
-  EXPECT_EQ(resolved_.fileMd5, "");
-  EXPECT_EQ(window_.appended[Control::编辑框_解析], Block("", "", "", ""));
-  EXPECT_EQ(window_.texts[Control::编辑框_名称], "");
+  ExpectNothingResolved();
 }
 
 TEST_F(ResolveCommandTest, BrokenRepliesLeaveTheirFieldsEmpty) {
@@ -142,12 +147,7 @@ TEST_F(ResolveCommandTest, BrokenRepliesLeaveTheirFieldsEmpty) {
     window_ = RecordingWindow();
     resolved_ = {"old address", "old reply", "old name", "1", "old md5"};
     Resolve(kShare + code);
-    EXPECT_EQ(resolved_.fileName, "");
-    EXPECT_EQ(resolved_.fileSize, "");
-    EXPECT_EQ(resolved_.fileMd5, "");
-    EXPECT_EQ(resolved_.downloadAddress, "");
-    EXPECT_EQ(window_.appended[Control::编辑框_解析], Block("", "", "", ""));
-    EXPECT_EQ(window_.texts[Control::编辑框_名称], "");
+    ExpectNothingResolved();
   }
 }
 

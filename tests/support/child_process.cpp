@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 ChildProcess ChildProcess::Start(const std::vector<std::string>& argv, const std::string& logPath) {
   ChildProcess child;
@@ -134,4 +134,4 @@ std::string MakeTempFolder(const std::string& prefix) {
   return pattern;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // A process a test started and must stop: it is stopped by its id when this object goes.
 class ChildProcess {
@@ -44,4 +44,4 @@ class ChildProcess {
 // A fresh folder under the system's temporary folder; the caller removes it.
 [[nodiscard]] std::string MakeTempFolder(const std::string& prefix);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

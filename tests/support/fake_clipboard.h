@@ -5,7 +5,7 @@
 
 #include "clipboard/clipboard.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // A clipboard in memory that counts its reads and keeps every text written to it.
 class FakeClipboard : public Clipboard {
@@ -35,4 +35,4 @@ class FakeClipboard : public Clipboard {
   std::function<void()> duringRead;
 };
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 Text SentRequest::Header(const Text& name) const {
   Text value;
@@ -92,4 +92,4 @@ FakeReply RangeReply(std::int64_t first, std::int64_t last, std::int64_t total,
   return reply;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -7,18 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "download/clock.h"
 #include "download/http_request.h"
+#include "support/fake_clock.h"
 #include "text/text.h"
 
-namespace quorvane::testing {
-
-// Time stands still unless a wait moves it on.
-class FakeClock : public Clock {
- public:
-  std::int64_t NowMs() override { return now; }
-  std::int64_t now = 5'000'000;
-};
+namespace quorvane::test {
 
 struct FakeReply {
   int status = 206;
@@ -86,4 +79,4 @@ class FakeRequest : public HttpRequest {
 [[nodiscard]] FakeReply RangeReply(std::int64_t first, std::int64_t last, std::int64_t total,
                                    std::int64_t arrivesAfterMs = 0);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

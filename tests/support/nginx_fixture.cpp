@@ -2,22 +2,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
-namespace quorvane::testing {
+#include "support/whole_file.h"
 
-namespace {
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
-}  // namespace
+namespace quorvane::test {
 
 NginxFixture::NginxFixture(const std::string& rootDir, const std::vector<std::string>& extraConfig)
     : workDir_(MakeTempFolder("quorvane-nginx")) {
@@ -63,4 +53,4 @@ std::string NginxFixture::ErrorLog() const {
   return ReadWholeFile(workDir_ + "/start.log") + ReadWholeFile(workDir_ + "/error.log");
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -6,7 +6,7 @@
 
 #include "support/child_process.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // nginx serving a folder on a free loopback port, in its own temporary work folder, stopped by
 // its pid when this object goes. Files are served at /NAME with byte ranges and at
@@ -20,8 +20,8 @@ class NginxFixture {
   ~NginxFixture();
 
   // False when nginx could not be started; the log says why.
-  [[nodiscard]] bool Ready() const { return ready_; }
-  [[nodiscard]] int Port() const { return port_; }
+  [[nodiscard]] bool ready() const { return ready_; }
+  [[nodiscard]] int port() const { return port_; }
   // "http://127.0.0.1:PORT/" followed by `path`.
   [[nodiscard]] std::string Url(const std::string& path) const;
   // One line per request so far: connection number, request number on that connection, status,
@@ -37,4 +37,4 @@ class NginxFixture {
   bool ready_ = false;
 };
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -2,11 +2,11 @@
 
 #include "text/code_page.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 int RecordingWindow::MessageBox(const Text& message, int buttons) {
   static const Text kDefaultCaption = Cp936FromUtf8("信息：");
   return MessageBoxWithTitle(message, buttons, kDefaultCaption);
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

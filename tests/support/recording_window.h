@@ -6,7 +6,7 @@
 
 #include "ui/window_operations.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // A window that remembers what the commands did to it. Texts are kept as given (code page
 // 936); message boxes return at once.
@@ -49,4 +49,4 @@ class RecordingWindow : public WindowOperations {
   int showWindowCount = 0;
 };
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

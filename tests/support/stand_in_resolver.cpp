@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 StandInResolver::StandInResolver(const Options& options)
     : folder_(MakeTempFolder("stand-in-resolver")), port_(FreeLoopbackPort()) {
@@ -44,4 +44,4 @@ std::vector<std::string> StandInResolver::RequestTargets() const {
   return targets;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -5,7 +5,7 @@
 
 #include "support/child_process.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // The stand-in resolving service (stand_in_resolver.py, whose header lists its known links)
 // on a free loopback port. It is stopped by its pid when this object goes, and it ends by
@@ -38,4 +38,4 @@ class StandInResolver {
   bool started_ = false;
 };
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
-namespace quorvane::testing {
+#include "support/whole_file.h"
+
+namespace quorvane::test {
 
 namespace {
 
@@ -100,7 +100,7 @@ void TestHttpServer::Script(const std::vector<Reply>& replies) {
   json += "]}\n";
   // Renamed into place, so that the server never reads half a script.
   const std::string part = folder_ + "/script.json.part";
-  std::ofstream(part, std::ios::binary) << json;
+  WriteWholeFile(part, json);
   fs::rename(part, folder_ + "/script.json");
 }
 
@@ -109,10 +109,10 @@ std::vector<std::string> TestHttpServer::Requests() const {
   for (int n = 1;; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "/request-%04d.bin", n);
-    std::ifstream file(folder_ + "/requests" + name, std::ios::binary);
-    if (!file) return requests;
-    requests.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const std::string path = folder_ + "/requests" + name;
+    if (!fs::exists(path)) return requests;
+    requests.push_back(ReadWholeFile(path));
   }
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -20,7 +20,7 @@
 
 #include "support/child_process.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 class TestHttpServer {
  public:
@@ -72,4 +72,4 @@ class TestHttpServer {
   bool started_ = false;
 };
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

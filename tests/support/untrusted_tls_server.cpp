@@ -2,16 +2,15 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "support/child_process.h"
+#include "support/whole_file.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 UntrustedTlsServer::UntrustedTlsServer(const std::string& fileName, const std::string& content)
     : folder_(MakeTempFolder("quorvane-tls")), tlsPort_(FreeLoopbackPort()) {
-  std::ofstream(folder_ + "/" + fileName, std::ios::binary) << content;
+  WriteWholeFile(folder_ + "/" + fileName, content);
   ChildProcess openssl =
       ChildProcess::Start({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
                            "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
@@ -32,9 +31,7 @@ UntrustedTlsServer::~UntrustedTlsServer() {
 
 std::string UntrustedTlsServer::ErrorLog() const {
   if (nginx_ != nullptr) return nginx_->ErrorLog();
-  std::ostringstream log;
-  log << "openssl made no certificate: " << std::ifstream(folder_ + "/openssl.log").rdbuf();
-  return log.str();
+  return "openssl made no certificate: " + ReadWholeFile(folder_ + "/openssl.log");
 }
 
 std::string UntrustedTlsServer::Url(const std::string& path) const {
@@ -45,4 +42,4 @@ std::vector<std::string> UntrustedTlsServer::AccessLogLines() const {
   return nginx_ != nullptr ? nginx_->AccessLogLines() : std::vector<std::string>{};
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -6,7 +6,7 @@
 
 #include "support/nginx_fixture.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // nginx speaking TLS on a free loopback port with a certificate made for the occasion: it names
 // 127.0.0.1 rightly, but nobody the system trusts signed it. It serves one file from its own
@@ -19,7 +19,7 @@ class UntrustedTlsServer {
   ~UntrustedTlsServer();
 
   // False when the certificate could not be made or nginx not started; the log says why.
-  [[nodiscard]] bool Ready() const { return nginx_ != nullptr && nginx_->Ready(); }
+  [[nodiscard]] bool ready() const { return nginx_ != nullptr && nginx_->ready(); }
   [[nodiscard]] std::string ErrorLog() const;
   // "https://127.0.0.1:PORT/" followed by `path`.
   [[nodiscard]] std::string Url(const std::string& path) const;
@@ -33,4 +33,4 @@ class UntrustedTlsServer {
   std::unique_ptr<NginxFixture> nginx_;
 };
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test
