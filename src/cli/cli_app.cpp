@@ -39,6 +39,8 @@ int RunCli(int argc, char** argv) {
   CLI::App* resolveCommand = app.add_subcommand(
       "resolve", "Resolve a share link and print the file's name, size, MD5 and address");
   AddResolverOption(*resolveCommand, resolve.resolverBase);
+  resolveCommand->add_flag("--json", resolve.json,
+                           "Print one JSON object (name, size, md5, address) instead of the lines");
   resolveCommand->add_option("LINK", resolve.link, "The share link, sent as given")->required();
 
   DownloadOptions download;
@@ -60,6 +62,9 @@ int RunCli(int argc, char** argv) {
       ->capture_default_str();
   getCommand->add_flag("--no-verify", get.noVerify,
                        "Do not compare the downloaded file with the resolved MD5");
+  getCommand->add_flag("--json", get.json,
+                       "Print one JSON object on stdout: the resolved fields, file, outcome and "
+                       "md5_verdict");
   getCommand->add_option("LINK", get.link, "The share link, sent as given")->required();
 
   FetchOptions fetch;

@@ -30,14 +30,15 @@ const Text& TerminalText(const Outcome& outcome) {
 
 }  // namespace
 
-int DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8, int chunkKb,
-                   TargetLinks links, const Text& expectedMd5) {
+DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
+                           int chunkKb, TargetLinks links, const Text& expectedMd5,
+                           std::FILE* report) {
   // The downloader names files in code page 936; a path that does not survive the trip would
   // have the bytes land in a file of another name.
   const Text target = Cp936FromUtf8(fileUtf8);
   if (Utf8FromCp936(target) != fileUtf8) {
     PrintError("the file name cannot be written in code page 936: " + fileUtf8);
-    return kExitFailure;
+    return {kExitFailure};
   }
 
   CatchInterrupt();
@@ -50,7 +51,7 @@ int DownloadToFile(const Text& url, const Text& referrer, const std::string& fil
             [&downloader] { downloader.Abort(); }, kInterruptGraceMs, clock);
       },
       clock);
-  ProgressDisplay display(stdout, fileUtf8);
+  ProgressDisplay display(report, fileUtf8);
   const bool initialised = downloader.Initialise(
       [&](const Text&, std::int64_t totalLength, std::int32_t speedKbPerS,
           std::int32_t percentage) {
@@ -62,8 +63,8 @@ int DownloadToFile(const Text& url, const Text& referrer, const std::string& fil
       },
       nullptr);
   if (!initialised) {
-    PrintLine(stdout, OutcomeText(OutcomeCode::kNotInitialised));
-    return ExitCodeFor(OutcomeCode::kNotInitialised);
+    PrintLine(report, OutcomeText(OutcomeCode::kNotInitialised));
+    return {ExitCodeFor(OutcomeCode::kNotInitialised), OutcomeCode::kNotInitialised};
   }
   downloader.SetTargetFile(target, links);
   downloader.SetSource(url, referrer);
@@ -72,19 +73,20 @@ int DownloadToFile(const Text& url, const Text& referrer, const std::string& fil
   display.Finish();
 
   const Outcome transfer = downloader.outcome();
-  PrintLine(stdout, TerminalText(transfer));
+  PrintLine(report, TerminalText(transfer));
   if (transfer.code != OutcomeCode::kComplete || !IsMd5Text(expectedMd5)) {
-    return ExitCodeFor(transfer.code);
+    return {ExitCodeFor(transfer.code), transfer.code};
   }
   const Outcome check = CheckFileMd5(target, expectedMd5, links, {});
-  PrintLine(stdout, check.text);
-  return ExitCodeFor(check.code);
+  PrintLine(report, check.text);
+  return {ExitCodeFor(check.code), transfer.code, check.code};
 }
 
 int RunDownload(const DownloadOptions& options) {
   // The user named FILE, so it may be a link; no MD5 is known for a bare address.
   return DownloadToFile(Cp936FromUtf8(options.url), Cp936FromUtf8(options.referrer), options.file,
-                        options.chunkKb, TargetLinks::kFollow, Text());
+                        options.chunkKb, TargetLinks::kFollow, Text(), stdout)
+      .exitCode;
 }
 
 }  // namespace quorvane

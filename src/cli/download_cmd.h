@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "download/append_file.h"
+#include "download/outcome.h"
 #include "download/range_downloader.h"
 #include "text/text.h"
 
@@ -15,12 +17,21 @@ struct DownloadOptions {
   std::string file;  // UTF-8 path
 };
 
+struct DownloadEnd {
+  int exitCode = 0;
+  OutcomeCode transfer = OutcomeCode::kNone;
+  OutcomeCode check = OutcomeCode::kNone;  // kNone when the file was not compared
+};
+
 // Downloads `url` into `fileUtf8` range by range, continuing what the file already holds, and
-// prints the outcome text. When `expectedMd5` is 32 hexadecimal digits, a complete file is
-// then compared with it and the result printed on the next line. The exit code follows the
-// outcome of the transfer, or of the check when there was one: see ExitCodeFor.
-[[nodiscard]] int DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
-                                 int chunkKb, TargetLinks links, const Text& expectedMd5);
+// prints the outcome text to `report` (the progress line too, when it is a terminal). When
+// `expectedMd5` is 32 hexadecimal digits, a complete file is then compared with it and the
+// result printed on the next line. The exit code follows the outcome of the transfer, or of
+// the check when there was one: see ExitCodeFor.
+[[nodiscard]] DownloadEnd DownloadToFile(const Text& url, const Text& referrer,
+                                         const std::string& fileUtf8, int chunkKb,
+                                         TargetLinks links, const Text& expectedMd5,
+                                         std::FILE* report);
 
 // `quorvane-cli download`.
 [[nodiscard]] int RunDownload(const DownloadOptions& options);

@@ -1,18 +1,46 @@
 #include "cli/get_cmd.h"
 
+#include <cstdio>
+
 #include "cli/download_cmd.h"
 #include "cli/exit_codes.h"
+#include "cli/json_summary.h"
 #include "cli/resolve_cmd.h"
 #include "cli/terminal_text.h"
 #include "download/create_folder.h"
+#include "download/md5_check.h"
 #include "resolve/safe_file_name.h"
 #include "text/code_page.h"
 
 namespace quorvane {
 
+namespace {
+
+Md5Verdict VerdictOf(const GetOptions& options, const ResolvedFile& resolved, OutcomeCode check) {
+  if (!IsMd5Text(resolved.fileMd5)) {
+    return Md5Verdict::kNotStated;
+  }
+  if (options.noVerify) {
+    return Md5Verdict::kSkipped;
+  }
+  switch (check) {
+    case OutcomeCode::kMd5Match:
+      return Md5Verdict::kMatch;
+    case OutcomeCode::kMd5Mismatch:
+      return Md5Verdict::kMismatch;
+    case OutcomeCode::kMd5Unreadable:
+      return Md5Verdict::kUnreadable;
+    default:
+      // Only a complete file is compared.
+      return Md5Verdict::kSkipped;
+  }
+}
+
+}  // namespace
+
 int RunGet(const GetOptions& options) {
   ResolvedFile resolved;
-  if (!ResolveAndPrint({options.resolverBase, options.link}, resolved)) {
+  if (!ResolveAndPrint({options.resolverBase, options.link, options.json}, resolved)) {
     return kExitFailure;
   }
   const std::string name = Utf8FromCp936(SafeFileName(resolved.fileName));
@@ -31,8 +59,16 @@ int RunGet(const GetOptions& options) {
     path += '/';
   }
   path += name;
-  return DownloadToFile(resolved.downloadAddress, Text(), path, kDefaultChunkKilobytes,
-                        TargetLinks::kRefuse, options.noVerify ? Text() : resolved.fileMd5);
+  // With --json the summary is all that stdout holds.
+  const DownloadEnd end = DownloadToFile(
+      resolved.downloadAddress, Text(), path, kDefaultChunkKilobytes, TargetLinks::kRefuse,
+      options.noVerify ? Text() : resolved.fileMd5, options.json ? stderr : stdout);
+  if (options.json && end.transfer != OutcomeCode::kNone) {
+    std::printf(
+        "%s\n",
+        GetJson(resolved, path, end.transfer, VerdictOf(options, resolved, end.check)).c_str());
+  }
+  return end.exitCode;
 }
 
 }  // namespace quorvane

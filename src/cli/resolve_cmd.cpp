@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/exit_codes.h"
+#include "cli/json_summary.h"
 #include "cli/terminal_text.h"
 #include "net/curl_http_client.h"
 #include "resolve/fetch_text.h"
@@ -17,10 +18,12 @@ bool ResolveAndPrint(const ResolveOptions& options, ResolvedFile& resolved) {
   const Text url = Concat(Cp936FromUtf8(options.resolverBase), Cp936FromUtf8(options.link));
   resolved = ReadResolveReply(FetchText(client, url));
 
-  for (const Text& line : ResultLines(resolved)) {
-    PrintLine(stdout, line);
+  if (!options.json) {
+    for (const Text& line : ResultLines(resolved)) {
+      PrintLine(stdout, line);
+    }
+    std::fflush(stdout);
   }
-  std::fflush(stdout);
 
   if (resolved.responseText.empty()) {
     const std::string reason = client.FailureReason();
@@ -37,7 +40,13 @@ bool ResolveAndPrint(const ResolveOptions& options, ResolvedFile& resolved) {
 
 int RunResolve(const ResolveOptions& options) {
   ResolvedFile resolved;
-  return ResolveAndPrint(options, resolved) ? kExitSuccess : kExitFailure;
+  if (!ResolveAndPrint(options, resolved)) {
+    return kExitFailure;
+  }
+  if (options.json) {
+    std::printf("%s\n", ResolveJson(resolved).c_str());
+  }
+  return kExitSuccess;
 }
 
 }  // namespace quorvane

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "cli_process.h"
 #include "support/nginx_fixture.h"
@@ -109,6 +111,59 @@ TEST_F(GetCommand, RefusesALinkPlantedUnderTheResolvedName) {
   EXPECT_EQ(ReadWholeFile(elsewhere), "precious");
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/样例 文件.bin"));
 }
+
+enum class Planted { kNothing, kStaleFile, kLink };
+
+struct JsonCase {
+  const char* name;
+  Planted planted;
+  std::vector<std::string> flags;
+  int exitCode;
+  std::string outcome;
+  std::string verdict;
+};
+
+class GetJson : public GetCommand, public ::testing::WithParamInterface<JsonCase> {};
+
+// stdout holds the summary alone; the outcome texts go to stderr.
+TEST_P(GetJson, SummarisesTheDownloadInOneObject) {
+  const std::string dir = folder_ + "/new";
+  const std::string file = dir + "/样例 文件.bin";
+  std::filesystem::create_directories(dir);
+  if (GetParam().planted == Planted::kStaleFile) {
+    WriteWholeFile(file, Pattern(data_.size() + 1).substr(1));
+  } else if (GetParam().planted == Planted::kLink) {
+    std::filesystem::create_symlink(folder_ + "/elsewhere", file);
+  }
+  std::vector<std::string> args = {"get", "--json", "--resolver", resolver_->base(), "--dir", dir};
+  args.insert(args.end(), GetParam().flags.begin(), GetParam().flags.end());
+  args.push_back(kSampleLink);
+
+  const CliResult result = RunCli(args);
+
+  EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
+  ASSERT_EQ(result.out.find('\n'), result.out.size() - 1) << "one line: " << result.out;
+  const nlohmann::json parsed = nlohmann::json::parse(result.out, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << result.out;
+  EXPECT_EQ(parsed.at("name"), "样例 文件.bin");
+  EXPECT_EQ(parsed.at("size"), std::to_string(data_.size()));
+  EXPECT_EQ(parsed.at("md5").get<std::string>().size(), 32u);
+  EXPECT_EQ(parsed.at("address"), nginx_->Url("%E6%A0%B7%E4%BE%8B%20%E6%96%87%E4%BB%B6.bin"));
+  EXPECT_EQ(parsed.at("file"), file);
+  EXPECT_EQ(parsed.at("outcome"), GetParam().outcome);
+  EXPECT_EQ(parsed.at("md5_verdict"), GetParam().verdict);
+  EXPECT_NE(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GetJson,
+    ::testing::Values(
+        JsonCase{"Fresh", Planted::kNothing, {}, 0, "complete", "match"},
+        JsonCase{"StaleFile", Planted::kStaleFile, {}, 6, "complete", "mismatch"},
+        JsonCase{
+            "StaleFileNotVerified", Planted::kStaleFile, {"--no-verify"}, 0, "complete", "skipped"},
+        JsonCase{"LinkPlanted", Planted::kLink, {}, 1, "symbolic_link", "skipped"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(GetCommand, NothingResolvedDownloadsNothing) {
   const std::string dir = folder_ + "/new";

@@ -1,0 +1,126 @@
+#include "cli/json_summary.h"
+
+#include <nlohmann/json.hpp>
+
+#include "text/code_page.h"
+
+namespace quorvane {
+
+namespace {
+
+// Texts are code page 936 inside; an absent field is null rather than "", so `jq '.md5 //'`
+// and the like tell it apart.
+nlohmann::ordered_json JsonText(const Text& text) {
+  if (text.empty()) {
+    return nullptr;
+  }
+  return Utf8FromCp936(text);
+}
+
+nlohmann::ordered_json ResolvedObject(const ResolvedFile& resolved) {
+  return {{"name", JsonText(resolved.fileName)},
+          {"size", JsonText(resolved.fileSize)},
+          {"md5", JsonText(resolved.fileMd5)},
+          {"address", JsonText(resolved.downloadAddress)}};
+}
+
+// Whatever the conversions let through, a byte that is not UTF-8 becomes U+FFFD instead of an
+// exception: the summary is still printed.
+std::string Dump(const nlohmann::ordered_json& object) {
+  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace
+
+const char* OutcomeCodeName(OutcomeCode code) {
+  switch (code) {
+    case OutcomeCode::kNone:
+      return "none";
+    case OutcomeCode::kComplete:
+      return "complete";
+    case OutcomeCode::kNotInitialised:
+      return "not_initialised";
+    case OutcomeCode::kBusy:
+      return "busy";
+    case OutcomeCode::kCannotOpen:
+      return "cannot_open";
+    case OutcomeCode::kSymbolicLink:
+      return "symbolic_link";
+    case OutcomeCode::kUnsupportedAddress:
+      return "unsupported_address";
+    case OutcomeCode::kHostNotFound:
+      return "host_not_found";
+    case OutcomeCode::kCannotConnect:
+      return "cannot_connect";
+    case OutcomeCode::kConnectTimedOut:
+      return "connect_timed_out";
+    case OutcomeCode::kTlsFailed:
+      return "tls_failed";
+    case OutcomeCode::kReplyBroken:
+      return "reply_broken";
+    case OutcomeCode::kHttpError:
+      return "http_error";
+    case OutcomeCode::kNoRanges:
+      return "no_ranges";
+    case OutcomeCode::kLengthUnknown:
+      return "length_unknown";
+    case OutcomeCode::kInvalidRange:
+      return "invalid_range";
+    case OutcomeCode::kRangeMismatch:
+      return "range_mismatch";
+    case OutcomeCode::kEncoded:
+      return "encoded";
+    case OutcomeCode::kBodyLengthMismatch:
+      return "body_length_mismatch";
+    case OutcomeCode::kTotalChanged:
+      return "total_changed";
+    case OutcomeCode::kLocalLengthDiffers:
+      return "local_length_differs";
+    case OutcomeCode::kWriteFailed:
+      return "write_failed";
+    case OutcomeCode::kTimedOut:
+      return "timed_out";
+    case OutcomeCode::kAborted:
+      return "aborted";
+    case OutcomeCode::kStopped:
+      return "stopped";
+    case OutcomeCode::kMd5Match:
+      return "md5_match";
+    case OutcomeCode::kMd5Mismatch:
+      return "md5_mismatch";
+    case OutcomeCode::kMd5Unreadable:
+      return "md5_unreadable";
+  }
+  return "unknown";
+}
+
+const char* Md5VerdictName(Md5Verdict verdict) {
+  switch (verdict) {
+    case Md5Verdict::kMatch:
+      return "match";
+    case Md5Verdict::kMismatch:
+      return "mismatch";
+    case Md5Verdict::kUnreadable:
+      return "unreadable";
+    case Md5Verdict::kSkipped:
+      return "skipped";
+    case Md5Verdict::kNotStated:
+      return "not_stated";
+  }
+  return "unknown";
+}
+
+std::string ResolveJson(const ResolvedFile& resolved) {
+  return Dump(ResolvedObject(resolved));
+}
+
+std::string GetJson(const ResolvedFile& resolved, const std::string& fileUtf8, OutcomeCode transfer,
+                    Md5Verdict verdict) {
+  nlohmann::ordered_json object = ResolvedObject(resolved);
+  object["file"] = fileUtf8;
+  object["outcome"] = OutcomeCodeName(transfer);
+  object["md5_verdict"] = Md5VerdictName(verdict);
+  return Dump(object);
+}
+
+}  // namespace quorvane
