@@ -602,7 +602,9 @@ TEST_F(DesktopProgramTest, CopiedAddressOutlivesTheProgramWithAClipboardManager)
   EXPECT_EQ(address.rfind(nginx_->Url("slow/"), 0), 0u) << address;
   CloseBox(box);
   CloseAndExpectANormalEnd();
-  EXPECT_EQ(ClipboardText(), address);
+  // The manager takes the selection over once it has the text, which may be a moment after
+  // the program has gone.
+  EXPECT_TRUE(WaitUntil([&] { return ClipboardText() == address; }, 5s)) << ClipboardText();
   manager.Stop();
 }
 }  // namespace
