@@ -28,16 +28,25 @@ const Text& TerminalText(const Outcome& outcome) {
   return outcome.code == OutcomeCode::kStopped ? OutcomeText(OutcomeCode::kAborted) : outcome.text;
 }
 
+// Outcomes are reports, not data, so they go to stderr; quiet leaves only the failures.
+int Report(const CommonOptions& common, OutcomeCode code, const Text& text) {
+  const int exitCode = ExitCodeFor(code);
+  if (exitCode != kExitSuccess || !common.quiet) {
+    PrintLine(stderr, text);
+  }
+  return exitCode;
+}
+
 }  // namespace
 
 int DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8, int chunkKb,
-                   TargetLinks links, const Text& expectedMd5) {
+                   TargetLinks links, const Text& expectedMd5, const CommonOptions& common) {
   // The downloader names files in code page 936; a path that does not survive the trip would
   // have the bytes land in a file of another name.
   const Text target = Cp936FromUtf8(fileUtf8);
   if (Utf8FromCp936(target) != fileUtf8) {
     PrintError("the file name cannot be written in code page 936: " + fileUtf8);
-    return kExitFailure;
+    return kExitLocalFile;
   }
 
   CatchInterrupt();
@@ -50,20 +59,19 @@ int DownloadToFile(const Text& url, const Text& referrer, const std::string& fil
             [&downloader] { downloader.Abort(); }, kInterruptGraceMs, clock);
       },
       clock);
-  ProgressDisplay display(stdout, fileUtf8);
+  ProgressDisplay display(stderr, fileUtf8, !common.quiet);
   const bool initialised = downloader.Initialise(
-      [&](const Text&, std::int64_t totalLength, std::int32_t speedKbPerS,
-          std::int32_t percentage) {
+      // The speed of one range swings too much to show; the display keeps its own average.
+      [&](const Text&, std::int64_t totalLength, std::int32_t, std::int32_t percentage) {
         // Ctrl-C stops the transfer here, after a whole range has been appended.
         if (InterruptRequested()) {
           downloader.Abort();
         }
-        display.Update(totalLength, speedKbPerS, percentage);
+        display.Update(totalLength, percentage);
       },
       nullptr);
   if (!initialised) {
-    PrintLine(stdout, OutcomeText(OutcomeCode::kNotInitialised));
-    return ExitCodeFor(OutcomeCode::kNotInitialised);
+    return Report(common, OutcomeCode::kNotInitialised, OutcomeText(OutcomeCode::kNotInitialised));
   }
   downloader.SetTargetFile(target, links);
   downloader.SetSource(url, referrer);
@@ -72,19 +80,18 @@ int DownloadToFile(const Text& url, const Text& referrer, const std::string& fil
   display.Finish();
 
   const Outcome transfer = downloader.outcome();
-  PrintLine(stdout, TerminalText(transfer));
+  const int transferExit = Report(common, transfer.code, TerminalText(transfer));
   if (transfer.code != OutcomeCode::kComplete || !IsMd5Text(expectedMd5)) {
-    return ExitCodeFor(transfer.code);
+    return transferExit;
   }
   const Outcome check = CheckFileMd5(target, expectedMd5, links, {});
-  PrintLine(stdout, check.text);
-  return ExitCodeFor(check.code);
+  return Report(common, check.code, check.text);
 }
 
-int RunDownload(const DownloadOptions& options) {
+int RunDownload(const DownloadOptions& options, const CommonOptions& common) {
   // The user named FILE, so it may be a link; no MD5 is known for a bare address.
   return DownloadToFile(Cp936FromUtf8(options.url), Cp936FromUtf8(options.referrer), options.file,
-                        options.chunkKb, TargetLinks::kFollow, Text());
+                        options.chunkKb, TargetLinks::kFollow, Text(), common);
 }
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/common_options.h"
 #include "download/append_file.h"
 #include "download/range_downloader.h"
 #include "text/text.h"
@@ -16,13 +17,14 @@ struct DownloadOptions {
 };
 
 // Downloads `url` into `fileUtf8` range by range, continuing what the file already holds, and
-// prints the outcome text. When `expectedMd5` is 32 hexadecimal digits, a complete file is
-// then compared with it and the result printed on the next line. The exit code follows the
-// outcome of the transfer, or of the check when there was one: see ExitCodeFor.
+// prints the outcome text on stderr. When `expectedMd5` is 32 hexadecimal digits, a complete
+// file is then compared with it and the result printed on the next line. The exit code follows
+// the outcome of the transfer, or of the check when there was one: see ExitCodeFor.
 [[nodiscard]] int DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
-                                 int chunkKb, TargetLinks links, const Text& expectedMd5);
+                                 int chunkKb, TargetLinks links, const Text& expectedMd5,
+                                 const CommonOptions& common);
 
 // `quorvane-cli download`.
-[[nodiscard]] int RunDownload(const DownloadOptions& options);
+[[nodiscard]] int RunDownload(const DownloadOptions& options, const CommonOptions& common);
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/exit_codes.h"
 #include "cli/terminal_text.h"
@@ -28,6 +29,12 @@ Text JoinHeaderLines(const std::vector<std::string>& lines) {
     joined += SafeHeaderLine(Cp936FromUtf8(line));
   }
   return joined;
+}
+
+// The status code of a header block's status line, 0 when there is none.
+int StatusCode(const std::string& statusLine) {
+  const std::size_t space = statusLine.find(' ');
+  return space == std::string::npos ? 0 : std::atoi(statusLine.c_str() + space + 1);
 }
 
 // The status line of a header block, or nothing when the block holds none.
@@ -67,13 +74,13 @@ int RunFetch(const FetchOptions& options) {
   const std::string failure = client.FailureReason();
   if (!failure.empty()) {
     PrintError("cannot fetch " + options.url + ": " + failure);
-    return kExitFailure;
+    return client.FailedInTheNetwork() ? kExitNetwork : kExitFailure;
   }
   if (body.empty()) {
     const std::string status = StatusLine(responseHeaders);
     PrintError("the reply from " + options.url + " has no body" +
                (status.empty() ? "" : " (" + status + ")"));
-    return kExitFailure;
+    return StatusCode(status) >= 400 ? kExitServerRefused : kExitFailure;
   }
   return kExitSuccess;
 }

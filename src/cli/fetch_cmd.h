@@ -17,7 +17,8 @@ struct FetchOptions {
 };
 
 // `quorvane-cli fetch`: one page fetch; the body to stdout as bytes, the merged cookies to
-// stderr. 0 when a whole, non-empty body arrived; otherwise 1, with the reason on stderr.
+// stderr. 0 when a whole, non-empty body arrived; otherwise the exit code of the cause, with the
+// reason on stderr.
 [[nodiscard]] int RunFetch(const FetchOptions& options);
 
 }  // namespace quorvane

@@ -12,32 +12,34 @@
 
 namespace quorvane {
 
-bool ResolveAndPrint(const ResolveOptions& options, ResolvedFile& resolved) {
+int ResolveAndPrint(const ResolveOptions& options, std::FILE* fieldsTo, ResolvedFile& resolved) {
   CurlHttpClient client;
   const Text url = Concat(Cp936FromUtf8(options.resolverBase), Cp936FromUtf8(options.link));
   resolved = ReadResolveReply(FetchText(client, url));
 
-  for (const Text& line : ResultLines(resolved)) {
-    PrintLine(stdout, line);
+  if (fieldsTo != nullptr) {
+    for (const Text& line : ResultLines(resolved)) {
+      PrintLine(fieldsTo, line);
+    }
+    std::fflush(fieldsTo);
   }
-  std::fflush(stdout);
 
   if (resolved.responseText.empty()) {
     const std::string reason = client.FailureReason();
     PrintError("no reply from the resolving service at " + options.resolverBase +
                (reason.empty() ? "" : ": " + reason));
-    return false;
+    return client.FailedInTheNetwork() ? kExitNetwork : kExitFailure;
   }
   if (resolved.downloadAddress.empty()) {
     PrintError("the resolving service's reply holds no download address");
-    return false;
+    return kExitFailure;
   }
-  return true;
+  return kExitSuccess;
 }
 
 int RunResolve(const ResolveOptions& options) {
   ResolvedFile resolved;
-  return ResolveAndPrint(options, resolved) ? kExitSuccess : kExitFailure;
+  return ResolveAndPrint(options, stdout, resolved);
 }
 
 }  // namespace quorvane

@@ -34,6 +34,9 @@ class CurlHttpClient final : public HttpClient {
 
   // Why the latest request got no complete reply, in a line of English; empty when it got one.
   [[nodiscard]] std::string FailureReason() const;
+  // Whether that failure came from the network (no name, no connection, no secure connection, a
+  // time-out, a broken reply) rather than from the address or a limit set on the reply.
+  [[nodiscard]] bool FailedInTheNetwork() const;
   // Ends the request under way at once as a failed one, without reply: for `whileWaiting`,
   // when its reply is no longer wanted (the window that asked for it is gone, say).
   void Abandon();
