@@ -2,12 +2,15 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "cli/common_options.h"
 #include "cli/download_cmd.h"
 #include "cli/exit_codes.h"
 #include "cli/fetch_cmd.h"
 #include "cli/get_cmd.h"
+#include "cli/proxy_choice.h"
 #include "cli/resolve_cmd.h"
 #include "resolve/resolver_base.h"
 #include "text/code_page.h"
@@ -52,6 +55,14 @@ int RunCli(int argc, char** argv) {
   app.fallthrough();
   CommonOptions common;
   app.add_flag("-q,--quiet", common.quiet, "Write nothing but errors");
+  // -x is curl's proxy option: there is one connection, so no connection count to set.
+  std::optional<std::string> proxy;
+  app.add_option("-x,--proxy", proxy,
+                 "Proxy for every request, instead of http_proxy and https_proxy");
+  std::optional<std::string> noProxy;
+  app.add_option("--noproxy", noProxy,
+                 "Hosts reached without the proxy, comma-separated ('*': all), instead of "
+                 "no_proxy");
 
   ResolveOptions resolve;
   CLI::App* resolveCommand = app.add_subcommand(
@@ -93,7 +104,6 @@ int RunCli(int argc, char** argv) {
   fetchCommand->add_option("--cookies", fetch.cookies,
                            "Cookies to send; the merged cookies are printed to stderr");
   fetchCommand->add_flag("--no-redirect", fetch.noRedirect, "Do not follow redirects");
-  fetchCommand->add_option("--proxy", fetch.proxy, "Proxy address");
   fetchCommand->add_flag("--include", fetch.include,
                          "Write the raw response header block before the body");
   fetchCommand->add_option("URL", fetch.url, "Address of the page")->required();
@@ -113,8 +123,9 @@ int RunCli(int argc, char** argv) {
     return kExitUsage;
   }
 
+  common.proxy = ChooseProxy(proxy, noProxy);
   if (resolveCommand->parsed()) {
-    return RunResolve(resolve);
+    return RunResolve(resolve, common);
   }
   if (downloadCommand->parsed()) {
     return RunDownload(download, common);
@@ -122,7 +133,7 @@ int RunCli(int argc, char** argv) {
   if (getCommand->parsed()) {
     return RunGet(get, common);
   }
-  return RunFetch(fetch);
+  return RunFetch(fetch, common);
 }
 
 }  // namespace quorvane

@@ -53,9 +53,9 @@ int DownloadToFile(const Text& url, const Text& referrer, const std::string& fil
   const auto clock = std::make_shared<SteadyClock>();
   // The request object is made at Initialise, after `downloader` exists.
   RangeDownloader downloader(
-      [&downloader, clock] {
+      [&downloader, &common, clock] {
         return std::make_shared<StoppableRequest>(
-            std::make_shared<CurlHttpRequest>(), InterruptRequested,
+            std::make_shared<CurlHttpRequest>(nullptr, common.proxy), InterruptRequested,
             [&downloader] { downloader.Abort(); }, kInterruptGraceMs, clock);
       },
       clock);

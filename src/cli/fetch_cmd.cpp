@@ -48,8 +48,8 @@ std::string StatusLine(const Text& responseHeaders) {
 
 }  // namespace
 
-int RunFetch(const FetchOptions& options) {
-  CurlHttpClient client;
+int RunFetch(const FetchOptions& options, const CommonOptions& common) {
+  CurlHttpClient client({}, common.proxy);
   const int method = options.post ? 1 : 0;
   const Text postText = options.post ? Cp936FromUtf8(*options.post) : Text();
   Text cookies = options.cookies ? Cp936FromUtf8(*options.cookies) : Text();
@@ -57,10 +57,10 @@ int RunFetch(const FetchOptions& options) {
   Text headers = JoinHeaderLines(options.headers);
   Text responseHeaders;
 
-  const Bytes body = FetchPage(client, Cp936FromUtf8(options.url), method, postText,
-                               options.cookies ? &cookies : nullptr, &newCookies, &headers,
-                               &responseHeaders, options.noRedirect, nullptr,
-                               Cp936FromUtf8(options.proxy), {.maxBodyBytes = kMaxBodyBytes});
+  const Bytes body =
+      FetchPage(client, Cp936FromUtf8(options.url), method, postText,
+                options.cookies ? &cookies : nullptr, &newCookies, &headers, &responseHeaders,
+                options.noRedirect, nullptr, {}, {.maxBodyBytes = kMaxBodyBytes});
 
   if (options.include) {
     WriteHeaderBlock(stdout, responseHeaders);

@@ -16,7 +16,7 @@ namespace quorvane {
 int RunGet(const GetOptions& options, const CommonOptions& common) {
   ResolvedFile resolved;
   // The file is what was asked for; the fields are a report on the way to it.
-  if (const int resolveExit = ResolveAndPrint({options.resolverBase, options.link},
+  if (const int resolveExit = ResolveAndPrint({options.resolverBase, options.link}, common,
                                               common.quiet ? nullptr : stderr, resolved);
       resolveExit != kExitSuccess) {
     return resolveExit;

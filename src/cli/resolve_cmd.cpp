@@ -12,8 +12,9 @@
 
 namespace quorvane {
 
-int ResolveAndPrint(const ResolveOptions& options, std::FILE* fieldsTo, ResolvedFile& resolved) {
-  CurlHttpClient client;
+int ResolveAndPrint(const ResolveOptions& options, const CommonOptions& common, std::FILE* fieldsTo,
+                    ResolvedFile& resolved) {
+  CurlHttpClient client({}, common.proxy);
   const Text url = Concat(Cp936FromUtf8(options.resolverBase), Cp936FromUtf8(options.link));
   resolved = ReadResolveReply(FetchText(client, url));
 
@@ -37,9 +38,9 @@ int ResolveAndPrint(const ResolveOptions& options, std::FILE* fieldsTo, Resolved
   return kExitSuccess;
 }
 
-int RunResolve(const ResolveOptions& options) {
+int RunResolve(const ResolveOptions& options, const CommonOptions& common) {
   ResolvedFile resolved;
-  return ResolveAndPrint(options, stdout, resolved);
+  return ResolveAndPrint(options, common, stdout, resolved);
 }
 
 }  // namespace quorvane

@@ -16,10 +16,10 @@ struct ResolveOptions {
 // Sends the share link to the resolving service as the resolve button does and prints the
 // four labelled lines to `fieldsTo` (none when null). 0 when a download address was found;
 // otherwise the exit code of the cause, with the reason on stderr.
-[[nodiscard]] int ResolveAndPrint(const ResolveOptions& options, std::FILE* fieldsTo,
-                                  ResolvedFile& resolved);
+[[nodiscard]] int ResolveAndPrint(const ResolveOptions& options, const CommonOptions& common,
+                                  std::FILE* fieldsTo, ResolvedFile& resolved);
 
 // `quorvane-cli resolve`: the fields are the data asked for, so they go to stdout.
-[[nodiscard]] int RunResolve(const ResolveOptions& options);
+[[nodiscard]] int RunResolve(const ResolveOptions& options, const CommonOptions& common);
 
 }  // namespace quorvane

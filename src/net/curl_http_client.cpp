@@ -146,6 +146,7 @@ struct CurlHttpClient::State {
   Text agent;
   std::string proxyAddress;
   bool proxyForHttpOnly = false;
+  ProxySetting proxySetting;
 
   bool connected = false;
   Text host;
@@ -233,10 +234,13 @@ struct CurlHttpClient::State {
     } else {
       curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    // An empty proxy also keeps libcurl from taking one from the environment.
-    const bool useProxy =
-        !proxyAddress.empty() && !(proxyForHttpOnly && OriginOf(exchangeUrl).scheme == "https");
-    curl_easy_setopt(easy, CURLOPT_PROXY, useProxy ? proxyAddress.c_str() : "");
+    if (proxyAddress.empty()) {
+      UseProxy(easy, proxySetting, exchangeUrl);
+    } else {
+      const bool useProxy = !(proxyForHttpOnly && OriginOf(exchangeUrl).scheme == "https");
+      curl_easy_setopt(easy, CURLOPT_PROXY, useProxy ? proxyAddress.c_str() : "");
+      curl_easy_setopt(easy, CURLOPT_NOPROXY, nullptr);
+    }
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (!flags.noCookies && cookieStore) {
       curl_easy_setopt(easy, CURLOPT_SHARE, cookieStore.get());
@@ -335,9 +339,10 @@ struct CurlHttpClient::State {
   }
 };
 
-CurlHttpClient::CurlHttpClient(std::function<void()> whileWaiting)
+CurlHttpClient::CurlHttpClient(std::function<void()> whileWaiting, ProxySetting proxy)
     : state_(std::make_unique<State>()) {
   state_->whileWaiting = std::move(whileWaiting);
+  state_->proxySetting = std::move(proxy);
   if (CurlIsReady()) state_->cookieStore.reset(curl_share_init());
   if (state_->cookieStore) {
     curl_share_setopt(state_->cookieStore.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);

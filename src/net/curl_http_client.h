@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fetch/http_client.h"
+#include "net/proxy_setting.h"
 #include "text/text.h"
 
 namespace quorvane {
@@ -16,7 +17,8 @@ namespace quorvane {
 // `whileWaiting` start no request of its own on the same client.
 class CurlHttpClient final : public HttpClient {
  public:
-  explicit CurlHttpClient(std::function<void()> whileWaiting = {});
+  // `proxy` serves the requests whose Open named no proxy of their own.
+  explicit CurlHttpClient(std::function<void()> whileWaiting = {}, ProxySetting proxy = {});
   ~CurlHttpClient() override;
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
