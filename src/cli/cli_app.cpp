@@ -2,11 +2,15 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <optional>
+#include <string>
 
+#include "cli/common_options.h"
 #include "cli/download_cmd.h"
 #include "cli/exit_codes.h"
 #include "cli/fetch_cmd.h"
 #include "cli/get_cmd.h"
+#include "cli/proxy_choice.h"
 #include "cli/resolve_cmd.h"
 #include "resolve/resolver_base.h"
 #include "text/code_page.h"
@@ -31,9 +35,34 @@ int RunCli(int argc, char** argv) {
   app.set_version_flag("--version", std::string("quorvane-cli ") + QUORVANE_VERSION);
   app.require_subcommand(1);
   app.footer(
-      "Exit status: 0 done, 1 failed (the reason is printed), 2 usage error, 6 the downloaded "
-      "file's MD5 differs from the resolved one (the file is kept), 130 stopped by Ctrl-C. A "
-      "download continues FILE from its length, so running it again resumes it.");
+      "Streams: stdout carries only what was asked for (the resolved fields of `resolve`, the "
+      "body of `fetch`); outcomes, errors and the progress line go to stderr, the progress line "
+      "only when stderr is a terminal.\n"
+      "\n"
+      "Exit status:\n"
+      "  0    done\n"
+      "  1    another failure (the reason is printed)\n"
+      "  2    usage error\n"
+      "  3    local file: cannot be opened, written or created, or is a refused link\n"
+      "  4    network: no name, no connection, no secure connection, a time-out\n"
+      "  5    the server refused: an HTTP error status, no byte ranges\n"
+      "  6    integrity: a length or total that does not fit, an MD5 that differs (the file is "
+      "kept)\n"
+      "  130  stopped by Ctrl-C\n"
+      "\n"
+      "A download continues FILE from its length, so running it again resumes it.");
+  // Options common to every command are taken before or after the command's name.
+  app.fallthrough();
+  CommonOptions common;
+  app.add_flag("-q,--quiet", common.quiet, "Write nothing but errors");
+  // -x is curl's proxy option: there is one connection, so no connection count to set.
+  std::optional<std::string> proxy;
+  app.add_option("-x,--proxy", proxy,
+                 "Proxy for every request, instead of http_proxy and https_proxy");
+  std::optional<std::string> noProxy;
+  app.add_option("--noproxy", noProxy,
+                 "Hosts reached without the proxy, comma-separated ('*': all), instead of "
+                 "no_proxy");
 
   ResolveOptions resolve;
   CLI::App* resolveCommand = app.add_subcommand(
@@ -52,13 +81,17 @@ int RunCli(int argc, char** argv) {
       ->capture_default_str();
   downloadCommand->add_option("--referrer", download.referrer, "Value of the Referer header");
   downloadCommand->add_option("URL", download.url, "Address of the remote file")->required();
-  downloadCommand->add_option("FILE", download.file, "Local file to write")->required();
+  CLI::Option* fileArgument =
+      downloadCommand->add_option("FILE", download.file, "Local file to write");
+  downloadCommand->add_option("-o,--output", download.file, "Local file to write, instead of FILE")
+      ->excludes(fileArgument);
 
   GetOptions get;
   CLI::App* getCommand = app.add_subcommand(
       "get", "Resolve a share link, then download the file into DIR under its own name");
   AddResolverOption(*getCommand, get.resolverBase);
-  getCommand->add_option("--dir", get.dir, "Folder to download into, created when missing")
+  getCommand
+      ->add_option("--dir", get.dir, "Folder to download into, created with every missing level")
       ->capture_default_str();
   getCommand->add_flag("--no-verify", get.noVerify,
                        "Do not compare the downloaded file with the resolved MD5");
@@ -76,13 +109,15 @@ int RunCli(int argc, char** argv) {
   fetchCommand->add_option("--cookies", fetch.cookies,
                            "Cookies to send; the merged cookies are printed to stderr");
   fetchCommand->add_flag("--no-redirect", fetch.noRedirect, "Do not follow redirects");
-  fetchCommand->add_option("--proxy", fetch.proxy, "Proxy address");
   fetchCommand->add_flag("--include", fetch.include,
                          "Write the raw response header block before the body");
   fetchCommand->add_option("URL", fetch.url, "Address of the page")->required();
 
   try {
     app.parse(argc, argv);
+    if (downloadCommand->parsed() && download.file.empty()) {
+      throw CLI::RequiredError("FILE or --output");
+    }
   } catch (const CLI::CallForHelp& help) {
     return app.exit(help);
   } catch (const CLI::CallForVersion& version) {
@@ -93,16 +128,17 @@ int RunCli(int argc, char** argv) {
     return kExitUsage;
   }
 
+  common.proxy = ChooseProxy(proxy, noProxy);
   if (resolveCommand->parsed()) {
-    return RunResolve(resolve);
+    return RunResolve(resolve, common);
   }
   if (downloadCommand->parsed()) {
-    return RunDownload(download);
+    return RunDownload(download, common);
   }
   if (getCommand->parsed()) {
-    return RunGet(get);
+    return RunGet(get, common);
   }
-  return RunFetch(fetch);
+  return RunFetch(fetch, common);
 }
 
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/common_options.h"
 #include "download/append_file.h"
 #include "download/outcome.h"
 #include "download/range_downloader.h"
@@ -24,16 +25,16 @@ struct DownloadEnd {
 };
 
 // Downloads `url` into `fileUtf8` range by range, continuing what the file already holds, and
-// prints the outcome text to `report` (the progress line too, when it is a terminal). When
+// prints the outcome text on stderr (the progress line too, when stderr is a terminal). When
 // `expectedMd5` is 32 hexadecimal digits, a complete file is then compared with it and the
 // result printed on the next line. The exit code follows the outcome of the transfer, or of
 // the check when there was one: see ExitCodeFor.
 [[nodiscard]] DownloadEnd DownloadToFile(const Text& url, const Text& referrer,
                                          const std::string& fileUtf8, int chunkKb,
                                          TargetLinks links, const Text& expectedMd5,
-                                         std::FILE* report);
+                                         const CommonOptions& common);
 
 // `quorvane-cli download`.
-[[nodiscard]] int RunDownload(const DownloadOptions& options);
+[[nodiscard]] int RunDownload(const DownloadOptions& options, const CommonOptions& common);
 
 }  // namespace quorvane

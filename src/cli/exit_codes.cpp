@@ -8,6 +8,28 @@ int ExitCodeFor(OutcomeCode code) {
     case OutcomeCode::kComplete:
     case OutcomeCode::kMd5Match:
       return kExitSuccess;
+    case OutcomeCode::kCannotOpen:
+    case OutcomeCode::kSymbolicLink:
+    case OutcomeCode::kWriteFailed:
+    case OutcomeCode::kMd5Unreadable:
+      return kExitLocalFile;
+    case OutcomeCode::kHostNotFound:
+    case OutcomeCode::kCannotConnect:
+    case OutcomeCode::kConnectTimedOut:
+    case OutcomeCode::kTlsFailed:
+    case OutcomeCode::kReplyBroken:
+    case OutcomeCode::kTimedOut:
+      return kExitNetwork;
+    case OutcomeCode::kHttpError:
+    case OutcomeCode::kNoRanges:
+    case OutcomeCode::kEncoded:
+    case OutcomeCode::kLengthUnknown:
+      return kExitServerRefused;
+    case OutcomeCode::kInvalidRange:
+    case OutcomeCode::kRangeMismatch:
+    case OutcomeCode::kBodyLengthMismatch:
+    case OutcomeCode::kTotalChanged:
+    case OutcomeCode::kLocalLengthDiffers:
     case OutcomeCode::kMd5Mismatch:
       return kExitIntegrity;
     case OutcomeCode::kAborted:
@@ -16,26 +38,7 @@ int ExitCodeFor(OutcomeCode code) {
     case OutcomeCode::kNone:
     case OutcomeCode::kNotInitialised:
     case OutcomeCode::kBusy:
-    case OutcomeCode::kCannotOpen:
-    case OutcomeCode::kSymbolicLink:
     case OutcomeCode::kUnsupportedAddress:
-    case OutcomeCode::kHostNotFound:
-    case OutcomeCode::kCannotConnect:
-    case OutcomeCode::kConnectTimedOut:
-    case OutcomeCode::kTlsFailed:
-    case OutcomeCode::kReplyBroken:
-    case OutcomeCode::kHttpError:
-    case OutcomeCode::kNoRanges:
-    case OutcomeCode::kLengthUnknown:
-    case OutcomeCode::kInvalidRange:
-    case OutcomeCode::kRangeMismatch:
-    case OutcomeCode::kEncoded:
-    case OutcomeCode::kBodyLengthMismatch:
-    case OutcomeCode::kTotalChanged:
-    case OutcomeCode::kLocalLengthDiffers:
-    case OutcomeCode::kWriteFailed:
-    case OutcomeCode::kTimedOut:
-    case OutcomeCode::kMd5Unreadable:
       break;
   }
   return kExitFailure;

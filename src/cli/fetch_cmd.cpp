@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/exit_codes.h"
 #include "cli/terminal_text.h"
@@ -30,6 +31,12 @@ Text JoinHeaderLines(const std::vector<std::string>& lines) {
   return joined;
 }
 
+// The status code of a header block's status line, 0 when there is none.
+int StatusCode(const std::string& statusLine) {
+  const std::size_t space = statusLine.find(' ');
+  return space == std::string::npos ? 0 : std::atoi(statusLine.c_str() + space + 1);
+}
+
 // The status line of a header block, or nothing when the block holds none.
 std::string StatusLine(const Text& responseHeaders) {
   const int lineEnd = FindText(responseHeaders, "\r\n");
@@ -41,8 +48,8 @@ std::string StatusLine(const Text& responseHeaders) {
 
 }  // namespace
 
-int RunFetch(const FetchOptions& options) {
-  CurlHttpClient client;
+int RunFetch(const FetchOptions& options, const CommonOptions& common) {
+  CurlHttpClient client({}, common.proxy);
   const int method = options.post ? 1 : 0;
   const Text postText = options.post ? Cp936FromUtf8(*options.post) : Text();
   Text cookies = options.cookies ? Cp936FromUtf8(*options.cookies) : Text();
@@ -50,10 +57,10 @@ int RunFetch(const FetchOptions& options) {
   Text headers = JoinHeaderLines(options.headers);
   Text responseHeaders;
 
-  const Bytes body = FetchPage(client, Cp936FromUtf8(options.url), method, postText,
-                               options.cookies ? &cookies : nullptr, &newCookies, &headers,
-                               &responseHeaders, options.noRedirect, nullptr,
-                               Cp936FromUtf8(options.proxy), {.maxBodyBytes = kMaxBodyBytes});
+  const Bytes body =
+      FetchPage(client, Cp936FromUtf8(options.url), method, postText,
+                options.cookies ? &cookies : nullptr, &newCookies, &headers, &responseHeaders,
+                options.noRedirect, nullptr, {}, {.maxBodyBytes = kMaxBodyBytes});
 
   if (options.include) {
     WriteHeaderBlock(stdout, responseHeaders);
@@ -67,13 +74,13 @@ int RunFetch(const FetchOptions& options) {
   const std::string failure = client.FailureReason();
   if (!failure.empty()) {
     PrintError("cannot fetch " + options.url + ": " + failure);
-    return kExitFailure;
+    return client.FailedInTheNetwork() ? kExitNetwork : kExitFailure;
   }
   if (body.empty()) {
     const std::string status = StatusLine(responseHeaders);
     PrintError("the reply from " + options.url + " has no body" +
                (status.empty() ? "" : " (" + status + ")"));
-    return kExitFailure;
+    return StatusCode(status) >= 400 ? kExitServerRefused : kExitFailure;
   }
   return kExitSuccess;
 }

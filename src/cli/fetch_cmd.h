@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/common_options.h"
+
 namespace quorvane {
 
 struct FetchOptions {
@@ -11,13 +13,13 @@ struct FetchOptions {
   std::vector<std::string> headers;    // header lines, "Name: value"
   std::optional<std::string> cookies;  // given, even empty: merged with the reply's
   bool noRedirect = false;
-  std::string proxy;
   bool include = false;  // the raw response header block before the body
   std::string url;
 };
 
 // `quorvane-cli fetch`: one page fetch; the body to stdout as bytes, the merged cookies to
-// stderr. 0 when a whole, non-empty body arrived; otherwise 1, with the reason on stderr.
-[[nodiscard]] int RunFetch(const FetchOptions& options);
+// stderr. 0 when a whole, non-empty body arrived; otherwise the exit code of the cause, with the
+// reason on stderr.
+[[nodiscard]] int RunFetch(const FetchOptions& options, const CommonOptions& common);
 
 }  // namespace quorvane

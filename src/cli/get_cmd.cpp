@@ -1,13 +1,14 @@
 #include "cli/get_cmd.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/download_cmd.h"
 #include "cli/exit_codes.h"
 #include "cli/json_summary.h"
 #include "cli/resolve_cmd.h"
 #include "cli/terminal_text.h"
-#include "download/create_folder.h"
 #include "download/md5_check.h"
 #include "resolve/safe_file_name.h"
 #include "text/code_page.h"
@@ -38,31 +39,36 @@ Md5Verdict VerdictOf(const GetOptions& options, const ResolvedFile& resolved, Ou
 
 }  // namespace
 
-int RunGet(const GetOptions& options) {
+int RunGet(const GetOptions& options, const CommonOptions& common) {
   ResolvedFile resolved;
-  if (!ResolveAndPrint({options.resolverBase, options.link, options.json}, resolved)) {
-    return kExitFailure;
+  // The file is what was asked for; the fields are a report on the way to it, and with --json
+  // the summary is all that stdout holds.
+  if (const int resolveExit =
+          ResolveAndPrint({options.resolverBase, options.link}, common,
+                          common.quiet || options.json ? nullptr : stderr, resolved);
+      resolveExit != kExitSuccess) {
+    return resolveExit;
   }
   const std::string name = Utf8FromCp936(SafeFileName(resolved.fileName));
   if (name.empty()) {
     PrintError("the resolved file name cannot be used as a file name");
     return kExitFailure;
   }
-  // Like the window: one folder level is created when missing; a failure shows up as the
-  // download's own "cannot open" outcome. A name that code page 936 cannot hold is refused
-  // with the file's below, so no folder is made under a changed name.
+  // Every missing level is made; a folder that cannot be shows up as the download's own "cannot
+  // open" outcome. A name that code page 936 cannot hold is refused with the file's below, so
+  // no folder is made under a changed name.
   if (const Text folder = Cp936FromUtf8(options.dir); Utf8FromCp936(folder) == options.dir) {
-    CreateFolderWhenMissing(folder);
+    std::error_code ignored;
+    std::filesystem::create_directories(options.dir, ignored);
   }
   std::string path = options.dir;
   if (!path.empty() && path.back() != '/') {
     path += '/';
   }
   path += name;
-  // With --json the summary is all that stdout holds.
-  const DownloadEnd end = DownloadToFile(
-      resolved.downloadAddress, Text(), path, kDefaultChunkKilobytes, TargetLinks::kRefuse,
-      options.noVerify ? Text() : resolved.fileMd5, options.json ? stderr : stdout);
+  const DownloadEnd end =
+      DownloadToFile(resolved.downloadAddress, Text(), path, kDefaultChunkKilobytes,
+                     TargetLinks::kRefuse, options.noVerify ? Text() : resolved.fileMd5, common);
   if (options.json && end.transfer != OutcomeCode::kNone) {
     std::printf(
         "%s\n",

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "cli/common_options.h"
+
 namespace quorvane {
 
 struct GetOptions {
@@ -15,6 +17,6 @@ struct GetOptions {
 // `quorvane-cli get`: resolves the link, then downloads the file into the folder under its
 // resolved name made safe, never through a symbolic link, and checks it against the resolved
 // MD5. Exit codes as for the download.
-[[nodiscard]] int RunGet(const GetOptions& options);
+[[nodiscard]] int RunGet(const GetOptions& options, const CommonOptions& common);
 
 }  // namespace quorvane

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli/progress_line.h"
-
 namespace quorvane {
 
 namespace {
@@ -14,15 +12,14 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-ProgressDisplay::ProgressDisplay(std::FILE* terminal, std::string targetPathUtf8)
+ProgressDisplay::ProgressDisplay(std::FILE* terminal, std::string targetPathUtf8, bool wanted)
     : terminal_(terminal),
       targetPath_(std::move(targetPathUtf8)),
-      enabled_(isatty(fileno(terminal)) == 1),
+      enabled_(wanted && isatty(fileno(terminal)) == 1),
       start_(std::chrono::steady_clock::now()),
       lengthAtStart_(enabled_ ? FileLength() : 0) {}
 
-void ProgressDisplay::Update(std::int64_t totalLength, std::int32_t speedKbPerS,
-                             std::int32_t percentage) {
+void ProgressDisplay::Update(std::int64_t totalLength, std::int32_t percentage) {
   if (!enabled_) {
     return;
   }
@@ -36,8 +33,9 @@ void ProgressDisplay::Update(std::int64_t totalLength, std::int32_t speedKbPerS,
   const std::int64_t done = FileLength();
   const auto elapsedMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
+  speed_.Add(elapsedMs, done);
   const ProgressFigures figures{
-      done, totalLength, percentage, speedKbPerS,
+      done, totalLength, percentage, speed_.KbPerSecond(),
       EstimateSecondsLeft(totalLength - done, done - lengthAtStart_, elapsedMs)};
   // Carriage return and erase-to-end keep the line in place however its width changes.
   std::fprintf(terminal_, "\r%s\x1b[K", FormatProgressLine(figures).c_str());

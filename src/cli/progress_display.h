@@ -5,15 +5,17 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/progress_line.h"
+
 namespace quorvane {
 
-// The one progress line of a download, redrawn in place on a terminal. Elsewhere it stays
-// silent, so that scripts and logs get only the outcome.
+// The one progress line of a download, redrawn in place when `terminal` is a terminal and the
+// line is `wanted`. Elsewhere it stays silent, so that scripts and logs get only the outcome.
 class ProgressDisplay {
  public:
-  ProgressDisplay(std::FILE* terminal, std::string targetPathUtf8);
+  ProgressDisplay(std::FILE* terminal, std::string targetPathUtf8, bool wanted);
 
-  void Update(std::int64_t totalLength, std::int32_t speedKbPerS, std::int32_t percentage);
+  void Update(std::int64_t totalLength, std::int32_t percentage);
   // Ends the progress line, so that the outcome gets a line of its own.
   void Finish();
 
@@ -27,6 +29,7 @@ class ProgressDisplay {
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
   std::int64_t lengthAtStart_;
+  RecentSpeed speed_;
 };
 
 }  // namespace quorvane

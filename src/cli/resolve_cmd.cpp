@@ -13,40 +13,39 @@
 
 namespace quorvane {
 
-bool ResolveAndPrint(const ResolveOptions& options, ResolvedFile& resolved) {
-  CurlHttpClient client;
+int ResolveAndPrint(const ResolveOptions& options, const CommonOptions& common, std::FILE* fieldsTo,
+                    ResolvedFile& resolved) {
+  CurlHttpClient client({}, common.proxy);
   const Text url = Concat(Cp936FromUtf8(options.resolverBase), Cp936FromUtf8(options.link));
   resolved = ReadResolveReply(FetchText(client, url));
 
-  if (!options.json) {
+  if (fieldsTo != nullptr) {
     for (const Text& line : ResultLines(resolved)) {
-      PrintLine(stdout, line);
+      PrintLine(fieldsTo, line);
     }
-    std::fflush(stdout);
+    std::fflush(fieldsTo);
   }
 
   if (resolved.responseText.empty()) {
     const std::string reason = client.FailureReason();
     PrintError("no reply from the resolving service at " + options.resolverBase +
                (reason.empty() ? "" : ": " + reason));
-    return false;
+    return client.FailedInTheNetwork() ? kExitNetwork : kExitFailure;
   }
   if (resolved.downloadAddress.empty()) {
     PrintError("the resolving service's reply holds no download address");
-    return false;
-  }
-  return true;
-}
-
-int RunResolve(const ResolveOptions& options) {
-  ResolvedFile resolved;
-  if (!ResolveAndPrint(options, resolved)) {
     return kExitFailure;
   }
-  if (options.json) {
+  return kExitSuccess;
+}
+
+int RunResolve(const ResolveOptions& options, const CommonOptions& common) {
+  ResolvedFile resolved;
+  const int exitCode = ResolveAndPrint(options, common, options.json ? nullptr : stdout, resolved);
+  if (exitCode == kExitSuccess && options.json) {
     std::printf("%s\n", ResolveJson(resolved).c_str());
   }
-  return kExitSuccess;
+  return exitCode;
 }
 
 }  // namespace quorvane

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
+#include "cli/common_options.h"
 #include "ui/resolved_file.h"
 
 namespace quorvane {
@@ -13,12 +15,13 @@ struct ResolveOptions {
 };
 
 // Sends the share link to the resolving service as the resolve button does and prints the
-// four labelled lines, unless `options.json`. False, with the reason on stderr, when no download
-// address was found.
-[[nodiscard]] bool ResolveAndPrint(const ResolveOptions& options, ResolvedFile& resolved);
+// four labelled lines to `fieldsTo` (none when null). 0 when a download address was found;
+// otherwise the exit code of the cause, with the reason on stderr.
+[[nodiscard]] int ResolveAndPrint(const ResolveOptions& options, const CommonOptions& common,
+                                  std::FILE* fieldsTo, ResolvedFile& resolved);
 
-// `quorvane-cli resolve`: 0 when a download address was found, 1 otherwise. With
-// `options.json` the fields are printed as one JSON object, only when an address was found.
-[[nodiscard]] int RunResolve(const ResolveOptions& options);
+// `quorvane-cli resolve`: the fields are the data asked for, so they go to stdout, as labelled
+// lines or, with `options.json`, as one JSON object printed only when an address was found.
+[[nodiscard]] int RunResolve(const ResolveOptions& options, const CommonOptions& common);
 
 }  // namespace quorvane

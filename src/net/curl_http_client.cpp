@@ -146,6 +146,7 @@ struct CurlHttpClient::State {
   Text agent;
   std::string proxyAddress;
   bool proxyForHttpOnly = false;
+  ProxySetting proxySetting;
 
   bool connected = false;
   Text host;
@@ -160,6 +161,7 @@ struct CurlHttpClient::State {
   BodySink reply;
   std::optional<std::chrono::steady_clock::time_point> deadline;
   std::string failure;
+  bool networkFailure = false;
   char errorText[CURL_ERROR_SIZE] = {};
 
   // The status and redirect target of the latest exchange.
@@ -232,10 +234,13 @@ struct CurlHttpClient::State {
     } else {
       curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    // An empty proxy also keeps libcurl from taking one from the environment.
-    const bool useProxy =
-        !proxyAddress.empty() && !(proxyForHttpOnly && OriginOf(exchangeUrl).scheme == "https");
-    curl_easy_setopt(easy, CURLOPT_PROXY, useProxy ? proxyAddress.c_str() : "");
+    if (proxyAddress.empty()) {
+      UseProxy(easy, proxySetting, exchangeUrl);
+    } else {
+      const bool useProxy = !(proxyForHttpOnly && OriginOf(exchangeUrl).scheme == "https");
+      curl_easy_setopt(easy, CURLOPT_PROXY, useProxy ? proxyAddress.c_str() : "");
+      curl_easy_setopt(easy, CURLOPT_NOPROXY, nullptr);
+    }
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (!flags.noCookies && cookieStore) {
       curl_easy_setopt(easy, CURLOPT_SHARE, cookieStore.get());
@@ -298,6 +303,7 @@ struct CurlHttpClient::State {
   // Follows redirects as the request allows; the last exchange's reply stays.
   void Run(const std::vector<std::string>& firstLines, const Bytes& body) {
     failure.clear();
+    networkFailure = false;
     reply.maxBytes = flags.bounds.maxBodyBytes;
     deadline.reset();
     if (flags.bounds.timeLimitMs > 0) {
@@ -311,6 +317,8 @@ struct CurlHttpClient::State {
     for (int redirects = 0;; ++redirects) {
       const CURLcode result = Exchange(hopUrl, hopVerb, lines, withBody ? &body : nullptr);
       if (result != CURLE_OK && failure.empty()) failure = curl_easy_strerror(result);
+      // A body over the limit is this side's refusal, not the network's.
+      networkFailure = result != CURLE_OK && !reply.tooLarge;
       if (result != CURLE_OK || flags.noRedirect || redirects == kMaxRedirects) return;
       if (!IsRedirect(status) || location.empty()) return;
       const Origin from = OriginOf(hopUrl);
@@ -331,9 +339,10 @@ struct CurlHttpClient::State {
   }
 };
 
-CurlHttpClient::CurlHttpClient(std::function<void()> whileWaiting)
+CurlHttpClient::CurlHttpClient(std::function<void()> whileWaiting, ProxySetting proxy)
     : state_(std::make_unique<State>()) {
   state_->whileWaiting = std::move(whileWaiting);
+  state_->proxySetting = std::move(proxy);
   if (CurlIsReady()) state_->cookieStore.reset(curl_share_init());
   if (state_->cookieStore) {
     curl_share_setopt(state_->cookieStore.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
@@ -348,6 +357,7 @@ bool CurlHttpClient::Open(const Text& agent, const Text& proxy) {
   State& s = *state_;
   Close();
   s.failure.clear();
+  s.networkFailure = false;
   if (CurlIsReady()) s.multi.reset(curl_multi_init());
   if (!s.multi) {
     s.failure = "libcurl cannot be set up";
@@ -364,6 +374,7 @@ bool CurlHttpClient::Connect(const Text& host, int port) {
   if (!s.multi) return false;
   if (!IsHostName(host) || port < 0 || port > 65535) {
     s.failure = "the address names no usable host and port";
+    s.networkFailure = false;
     return false;
   }
   s.connected = true;
@@ -381,6 +392,7 @@ bool CurlHttpClient::OpenRequest(const Text& verb, const Text& path, const Reque
              s.port == 0 ? Text{} : Concat(":", NumberToText(s.port)), EncodeRequestUrl(path));
   if (!OriginOf(url).valid) {
     s.failure = "the address cannot be used";
+    s.networkFailure = false;
     return false;
   }
   s.requestOpen = true;
@@ -429,6 +441,10 @@ void CurlHttpClient::Close() {
 
 std::string CurlHttpClient::FailureReason() const {
   return state_->failure;
+}
+
+bool CurlHttpClient::FailedInTheNetwork() const {
+  return state_->networkFailure;
 }
 
 void CurlHttpClient::Abandon() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fetch/http_client.h"
+#include "net/proxy_setting.h"
 #include "text/text.h"
 
 namespace quorvane {
@@ -16,7 +17,8 @@ namespace quorvane {
 // `whileWaiting` start no request of its own on the same client.
 class CurlHttpClient final : public HttpClient {
  public:
-  explicit CurlHttpClient(std::function<void()> whileWaiting = {});
+  // `proxy` serves the requests whose Open named no proxy of their own.
+  explicit CurlHttpClient(std::function<void()> whileWaiting = {}, ProxySetting proxy = {});
   ~CurlHttpClient() override;
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -34,6 +36,9 @@ class CurlHttpClient final : public HttpClient {
 
   // Why the latest request got no complete reply, in a line of English; empty when it got one.
   [[nodiscard]] std::string FailureReason() const;
+  // Whether that failure came from the network (no name, no connection, no secure connection, a
+  // time-out, a broken reply) rather than from the address or a limit set on the reply.
+  [[nodiscard]] bool FailedInTheNetwork() const;
   // Ends the request under way at once as a failed one, without reply: for `whileWaiting`,
   // when its reply is no longer wanted (the window that asked for it is gone, say).
   void Abandon();

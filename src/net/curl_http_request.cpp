@@ -121,6 +121,7 @@ struct CurlHttpRequest::Transfer {
   Bytes body;
   bool bodyTooLarge = false;
   RequestFailure failure = RequestFailure::kNone;
+  ProxySetting proxy;
 
   ~Transfer() { Stop(); }
 
@@ -137,8 +138,6 @@ struct CurlHttpRequest::Transfer {
     curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     // HTTP/2 carries no reason phrase, and the reason phrase is what the user is shown.
     curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    // The empty proxy also keeps libcurl from taking one from the environment.
-    curl_easy_setopt(easy.get(), CURLOPT_PROXY, "");
     curl_easy_setopt(easy.get(), CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, this);
@@ -183,6 +182,7 @@ struct CurlHttpRequest::Transfer {
       return;
     }
     body.reserve(static_cast<std::size_t>(std::min(bodyLimit - kBodySlack, kMaxReservedBytes)));
+    UseProxy(easy.get(), proxy, url);
     // Only out of memory, or a method other than GET, ends up here: no request could be made.
     if (!headerList || !isGet ||
         curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str()) != CURLE_OK ||
@@ -259,9 +259,10 @@ struct CurlHttpRequest::Transfer {
   }
 };
 
-CurlHttpRequest::CurlHttpRequest(std::function<void()> whileWaiting)
+CurlHttpRequest::CurlHttpRequest(std::function<void()> whileWaiting, ProxySetting proxy)
     : transfer_(std::make_unique<Transfer>()) {
   transfer_->whileWaiting = std::move(whileWaiting);
+  transfer_->proxy = std::move(proxy);
   transfer_->Configure();
 }
 

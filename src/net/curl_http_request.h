@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "download/http_request.h"
+#include "net/proxy_setting.h"
 #include "text/text.h"
 
 namespace quorvane {
@@ -12,8 +13,8 @@ namespace quorvane {
 // The downloader's request object over libcurl's multi interface. One easy handle lives as long
 // as the object and goes through one multi handle, so every range of a transfer reuses the same
 // kept-alive connection. Only GET over http and https is spoken (redirects included), TLS is
-// verified, no proxy is used, and exactly the request headers set are sent, plus Host. Every
-// request is asynchronous: Send only starts it.
+// verified, the proxy is the one `proxy` names for each address (none by default), and exactly the
+// request headers set are sent, plus Host. Every request is asynchronous: Send only starts it.
 //
 // A transfer that fails (an address that is not http or https, no connection, a dropped
 // connection, a broken reply) completes with status 0, no body and the cause in Failure(), so
@@ -24,7 +25,7 @@ class CurlHttpRequest final : public HttpRequest {
  public:
   // `whileWaiting`, when set, is called about every 50 ms of waiting inside WaitForResponse,
   // so that a window stays painted during a long transfer.
-  explicit CurlHttpRequest(std::function<void()> whileWaiting = {});
+  explicit CurlHttpRequest(std::function<void()> whileWaiting = {}, ProxySetting proxy = {});
   CurlHttpRequest(const CurlHttpRequest&) = delete;
   CurlHttpRequest& operator=(const CurlHttpRequest&) = delete;
   ~CurlHttpRequest() override;

@@ -29,4 +29,13 @@ CurlHeaderList HeaderListOf(const std::vector<std::string>& lines) {
   return list;
 }
 
+void UseProxy(CURL* easy, const ProxySetting& setting, std::string_view url) {
+  const bool secure =
+      url.size() >= 8 && (url.substr(0, 8) == "https://" || url.substr(0, 8) == "HTTPS://");
+  const std::string& proxy = secure ? setting.https : setting.http;
+  curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY,
+                   setting.noProxy.empty() ? nullptr : setting.noProxy.c_str());
+}
+
 }  // namespace quorvane

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/proxy_setting.h"
+
 namespace quorvane {
 
 // Plumbing both libcurl adapters share.
@@ -41,5 +43,9 @@ using CurlHeaderList = std::unique_ptr<curl_slist, CurlDeleter<curl_slist_free_a
 // would otherwise add on its own (a line the caller gave for the same name is still sent), so
 // that exactly the caller's headers go out, plus Host. Null only when memory runs out.
 [[nodiscard]] CurlHeaderList HeaderListOf(const std::vector<std::string>& lines);
+
+// Sets the proxy `setting` chooses for `url`; an empty one also keeps libcurl from taking one
+// from the environment.
+void UseProxy(CURL* easy, const ProxySetting& setting, std::string_view url);
 
 }  // namespace quorvane

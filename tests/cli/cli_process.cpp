@@ -54,6 +54,13 @@ CliResult RunCliOnTerminal(const std::vector<std::string>& args) {
   return process.Wait(std::chrono::seconds(60));
 }
 
+CliResult RunCliWithStderrOnTerminal(const std::vector<std::string>& args) {
+  CliProcess process(
+      args, {"python3", "-c", "import pty, sys; sys.exit(pty.spawn(sys.argv[1:]) >> 8)", "sh", "-c",
+             "exec \"$0\" \"$@\" >/dev/null"});
+  return process.Wait(std::chrono::seconds(60));
+}
+
 long long FileSize(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 ? status.st_size : -1;

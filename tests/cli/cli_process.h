@@ -41,6 +41,8 @@ class CliProcess {
                                std::chrono::milliseconds limit = std::chrono::seconds(60));
 // The same with stdout and stderr on a pseudo-terminal, whose output lands in `out`.
 [[nodiscard]] CliResult RunCliOnTerminal(const std::vector<std::string>& args);
+// The same with only stderr on the pseudo-terminal, and stdout thrown away.
+[[nodiscard]] CliResult RunCliWithStderrOnTerminal(const std::vector<std::string>& args);
 
 // -1 when there is no such file.
 [[nodiscard]] long long FileSize(const std::string& path);

@@ -64,8 +64,9 @@ TEST_F(DownloadCommand, CompletesANewAPartialOrAFinishedFile) {
     const CliResult result = RunCli({"download", nginx_->Url("data.bin"), Target()});
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    // Not a terminal: no progress line, only the outcome.
-    EXPECT_EQ(result.out, "下载完毕\n");
+    // Not a terminal: no progress line, only the outcome, which is a report and not data.
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "下载完毕\n");
     EXPECT_TRUE(ReadWholeFile(Target()) == data_);
   }
 }
@@ -101,28 +102,37 @@ TEST_F(DownloadCommand, AsksForRangesOfTheChosenSize) {
   }
 }
 
-TEST_F(DownloadCommand, FailuresEndWithTheOutcomeAndExitOne) {
+TEST_F(DownloadCommand, FailuresEndWithTheOutcomeAndTheExitCodeOfTheirCause) {
   struct Case {
     std::string url;
     std::string target;
-    std::string out;
+    int exitCode;
+    std::string err;
   };
   const Case cases[] = {
-      {nginx_->Url("no-ranges/data.bin"), Target(), "服务器不支持断点续传！\n"},
-      {nginx_->Url("missing.bin"), Target(), "Not Found\n"},
-      {nginx_->Url("data.bin"), folder_ + "/no-such-folder/target.bin", "本地文件无法打开\n"},
+      {nginx_->Url("no-ranges/data.bin"), Target(), 5, "服务器不支持断点续传！\n"},
+      {nginx_->Url("missing.bin"), Target(), 5, "Not Found\n"},
+      {nginx_->Url("data.bin"), folder_ + "/no-such-folder/target.bin", 3, "本地文件无法打开\n"},
       // Requests that never reach a server say why.
-      {"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/data.bin", Target(),
+      {"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/data.bin", Target(), 4,
        "无法连接服务器！\n"},
-      {"http://quorvane-test.invalid/data.bin", Target(), "无法解析服务器地址！\n"},
-      {"ftp://127.0.0.1/data.bin", Target(), "下载地址不是 http 或 https 地址！\n"},
+      {"http://quorvane-test.invalid/data.bin", Target(), 4, "无法解析服务器地址！\n"},
+      {"ftp://127.0.0.1/data.bin", Target(), 1, "下载地址不是 http 或 https 地址！\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    const CliResult result = RunCli({"download", c.url, c.target});
+    // The quiet option silences everything but errors, and these are errors.
+    for (const bool quiet : {false, true}) {
+      std::vector<std::string> args = {"download", c.url, c.target};
+      if (quiet) {
+        args.push_back("-q");
+      }
+      const CliResult result = RunCli(args);
 
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, c.out);
+      EXPECT_EQ(result.exitCode, c.exitCode);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, c.err);
+    }
     // The file each one created got nothing and is gone again.
     EXPECT_FALSE(std::filesystem::exists(Target()));
   }
@@ -130,7 +140,7 @@ TEST_F(DownloadCommand, FailuresEndWithTheOutcomeAndExitOne) {
   WriteWholeFile(Target(), data_.substr(0, 1000));
   const CliResult refused = RunCli(
       {"download", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/d", Target()});
-  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.exitCode, 4);
   EXPECT_TRUE(ReadWholeFile(Target()) == data_.substr(0, 1000));
 }
 
@@ -152,7 +162,7 @@ TEST_F(DownloadCommand, RefusesAFileNameTheDownloaderCannotWrite) {
 
   const CliResult result = RunCli({"download", nginx_->Url("data.bin"), target});
 
-  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.exitCode, 3);
   EXPECT_NE(result.err.find("code page 936"), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/emoji-?.bin"));
@@ -181,7 +191,7 @@ TEST_F(DownloadCommand, CtrlCStopsAfterARangeKeepsTheBytesAndExits130) {
   const CliResult stopped = cli.Wait(std::chrono::seconds(20));
 
   EXPECT_EQ(stopped.exitCode, 130);
-  EXPECT_EQ(stopped.out, "用户中止了下载\n");
+  EXPECT_EQ(stopped.err, "用户中止了下载\n");
   const long long kept = FileSize(Target());
   EXPECT_EQ(kept, 2 * 8192);
   EXPECT_TRUE(ReadWholeFile(Target()) == data_.substr(0, kept));
@@ -203,6 +213,30 @@ TEST_F(DownloadCommand, OnATerminalShowsOneProgressLineThenTheOutcome) {
   ASSERT_GE(result.out.size(), ending.size());
   EXPECT_EQ(result.out.substr(result.out.size() - ending.size()), ending) << result.out;
   EXPECT_TRUE(ReadWholeFile(Target()) == data_);
+}
+
+// stdout goes elsewhere, as with `> log`: the progress line and the outcome still reach the
+// terminal, because they are written to stderr; quiet leaves the terminal empty.
+TEST_F(DownloadCommand, OnATerminalTheProgressLineGoesToStderrAndQuietSilencesIt) {
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet);
+    std::filesystem::remove(Target());
+    std::vector<std::string> args = {"download", nginx_->Url("data.bin"), "-o", Target()};
+    if (quiet) {
+      args.insert(args.begin(), "--quiet");
+    }
+
+    const CliResult result = RunCliWithStderrOnTerminal(args);
+
+    EXPECT_EQ(result.exitCode, 0);
+    if (quiet) {
+      EXPECT_EQ(result.out, "");
+    } else {
+      EXPECT_NE(result.out.find("300.1 KiB / 300.1 KiB  100%"), std::string::npos) << result.out;
+      EXPECT_TRUE(result.out.ends_with(" left\x1b[K\r\n下载完毕\r\n")) << result.out;
+    }
+    EXPECT_TRUE(ReadWholeFile(Target()) == data_);
+  }
 }
 
 // Replies that would end in "下载完毕" over a file that is not the remote one: the file keeps
@@ -227,24 +261,39 @@ TEST(DownloadCommandHostile, NoCompletionWithoutAStableStatedTotal) {
     std::string name;
     std::size_t before;
     std::vector<TestHttpServer::Reply> replies;
-    std::string out;
+    int exitCode;
+    std::string err;
     std::size_t after;
   } cases[] = {
-      {"416 without Content-Range on a partial file", 4096, {noTotal416}, "文件长度未知！\n", 4096},
+      {"416 without Content-Range on a partial file",
+       4096,
+       {noTotal416},
+       5,
+       "文件长度未知！\n",
+       4096},
       {"total grows",
        0,
        {range(0, 4095, 10000), range(4096, 8191, 20000)},
+       6,
        "服务器上的文件长度发生了变化！\n",
        4096},
       {"total shrinks",
        0,
        {range(0, 4095, 10000), range(4096, 7999, 8000)},
+       6,
        "服务器上的文件长度发生了变化！\n",
+       4096},
+      {"range out of place",
+       0,
+       {range(0, 4095, 10000), range(4000, 8095, 10000)},
+       6,
+       "服务器返回的数据范围与请求不符！\n",
        4096},
       // "下载完毕" in code page 936 as the reason phrase of an error: shown, but no success.
       {"reason phrase reads like success",
        0,
        {{.status = 503, .reason = "\xcf\xc2\xd4\xd8\xcd\xea\xb1\xcf"}},
+       5,
        "下载完毕\n",
        0},
   };
@@ -255,8 +304,8 @@ TEST(DownloadCommandHostile, NoCompletionWithoutAStableStatedTotal) {
 
     const CliResult result = RunCli({"download", "--chunk-kb", "4", server.Url("/f"), target});
 
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.err, c.err);
     EXPECT_TRUE(ReadWholeFile(target) == remote.substr(0, c.after));
   }
   std::filesystem::remove_all(folder);
@@ -283,7 +332,7 @@ TEST(DownloadCommandStalled, CtrlCGivesUpAReplyThatDoesNotCome) {
   const CliResult stopped = cli.Wait(std::chrono::seconds(20));
 
   EXPECT_EQ(stopped.exitCode, 130);
-  EXPECT_EQ(stopped.out, "用户中止了下载\n");
+  EXPECT_EQ(stopped.err, "用户中止了下载\n");
   EXPECT_EQ(ReadWholeFile(target), std::string(4096, 'a'));
   std::filesystem::remove_all(folder);
 }
@@ -303,8 +352,8 @@ TEST(DownloadCommandReason, ReachesTheTerminalAsOneHarmlessLine) {
 
     const CliResult result = RunCli({"download", server.Url("/f"), folder + "/target.bin"});
 
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, shown + "\n");
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(result.err, shown + "\n");
   }
   std::filesystem::remove_all(folder);
 }

@@ -7,17 +7,44 @@
 namespace quorvane::test {
 namespace {
 
-// The exit codes scripts rely on; every other way a download ends is a failure.
-TEST(ExitCodeFor, GivesEachOutcomeItsDocumentedExitCode) {
-  const std::map<OutcomeCode, int> notFailures = {
-      {OutcomeCode::kComplete, 0},  {OutcomeCode::kMd5Match, 0},  {OutcomeCode::kMd5Mismatch, 6},
-      {OutcomeCode::kAborted, 130}, {OutcomeCode::kStopped, 130},
+// One exit code per class of cause; a code missing here fails, so each new one is placed.
+TEST(ExitCodeFor, GivesEachOutcomeTheExitCodeOfItsCause) {
+  using enum OutcomeCode;
+  const std::map<OutcomeCode, int> expected = {
+      {kNone, 1},
+      {kComplete, 0},
+      {kNotInitialised, 1},
+      {kBusy, 1},
+      {kCannotOpen, 3},
+      {kSymbolicLink, 3},
+      {kUnsupportedAddress, 1},
+      {kHostNotFound, 4},
+      {kCannotConnect, 4},
+      {kConnectTimedOut, 4},
+      {kTlsFailed, 4},
+      {kReplyBroken, 4},
+      {kHttpError, 5},
+      {kNoRanges, 5},
+      {kLengthUnknown, 5},
+      {kInvalidRange, 6},
+      {kRangeMismatch, 6},
+      {kEncoded, 5},
+      {kBodyLengthMismatch, 6},
+      {kTotalChanged, 6},
+      {kLocalLengthDiffers, 6},
+      {kWriteFailed, 3},
+      {kTimedOut, 4},
+      {kAborted, 130},
+      {kStopped, 130},
+      {kMd5Match, 0},
+      {kMd5Mismatch, 6},
+      {kMd5Unreadable, 3},
   };
   for (int i = 0; i <= static_cast<int>(kLastOutcomeCode); ++i) {
     const auto code = static_cast<OutcomeCode>(i);
-    const auto special = notFailures.find(code);
-    EXPECT_EQ(ExitCodeFor(code), special == notFailures.end() ? 1 : special->second)
-        << "code " << i;
+    const auto found = expected.find(code);
+    ASSERT_NE(found, expected.end()) << "code " << i;
+    EXPECT_EQ(ExitCodeFor(code), found->second) << "code " << i;
   }
 }
 

@@ -152,36 +152,48 @@ struct FailureCase {
   const char* what;
   std::vector<TestHttpServer::Reply> replies;  // none: `url` is used as it is
   std::string url;
+  int exitCode;
   std::string out;
   std::string err;  // "URL" stands for the address fetched
 };
 
-TEST(FetchCommand, AFailureSaysWhyAndExitsOne) {
+TEST(FetchCommand, AFailureSaysWhyAndExitsWithTheCodeOfItsCause) {
   const std::string closedPort = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
   const FailureCase cases[] = {
       {"nothing listens",
        {},
        closedPort,
+       4,
        "",
        "cannot fetch URL: Failed to connect to 127.0.0.1 port"},
       {"no such host",
        {},
        "http://no-such-host.invalid/",
+       4,
        "",
        "cannot fetch URL: Could not resolve host: no-such-host.invalid\n"},
       {"no host name",
        {},
        "http://bad host/",
+       1,
        "",
        "cannot fetch URL: the address names no usable host and port\n"},
       {"a reply without a body",
        {{.status = 204, .reason = "No Content\x1b[0m"}},
        "",
+       1,
        "",
        "the reply from URL has no body (HTTP/1.1 204 No Content\\x1b[0m)\n"},
+      {"an error status without a body",
+       {{.status = 404, .reason = "Not Found"}},
+       "",
+       5,
+       "",
+       "the reply from URL has no body (HTTP/1.1 404 Not Found)\n"},
       {"a body cut short",
        {{.body = "0123456789", .dropAfterBytes = 42}},
        "",
+       4,
        "012",
        "cannot fetch URL: transfer closed with 7 bytes remaining to read\n"},
   };
@@ -194,7 +206,7 @@ TEST(FetchCommand, AFailureSaysWhyAndExitsOne) {
 
     const CliResult result = RunCli({"fetch", url});
 
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.out, c.out);
     std::string err = "quorvane-cli: " + c.err;
     err.replace(err.find("URL"), 3, url);

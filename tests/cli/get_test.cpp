@@ -52,17 +52,19 @@ bool EndsWith(const std::string& text, const std::string& ending) {
          text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
+// The file is what was asked for, so the fields and outcomes are reports on stderr.
 TEST_F(GetCommand, DownloadsTheResolvedFileIntoTheFolderUnderItsNameAndChecksItsMd5) {
-  const std::string dir = folder_ + "/new";
+  const std::string dir = folder_ + "/new/two/levels";
 
   const CliResult result =
       RunCli({"get", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
 
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out.rfind("文件名称：样例 文件.bin\n文件尺寸：102403\n", 0), 0u) << result.out;
-  const std::string md5 = ResolvedMd5(result.out);
-  ASSERT_EQ(md5.size(), 32u) << result.out;
-  EXPECT_TRUE(EndsWith(result.out, "\n下载完毕\n文件 MD5 校验通过：" + md5 + "\n")) << result.out;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err.rfind("文件名称：样例 文件.bin\n文件尺寸：102403\n", 0), 0u) << result.err;
+  const std::string md5 = ResolvedMd5(result.err);
+  ASSERT_EQ(md5.size(), 32u) << result.err;
+  EXPECT_TRUE(EndsWith(result.err, "\n下载完毕\n文件 MD5 校验通过：" + md5 + "\n")) << result.err;
   EXPECT_TRUE(ReadWholeFile(dir + "/样例 文件.bin") == data_);
 }
 
@@ -79,19 +81,26 @@ TEST_F(GetCommand, AStaleFileUnderTheNameFailsTheMd5CheckAndIsKept) {
       RunCli({"get", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
 
   EXPECT_EQ(result.exitCode, 6) << result.out << result.err;
-  const std::string md5 = ResolvedMd5(result.out);
-  ASSERT_EQ(md5.size(), 32u) << result.out;
-  EXPECT_NE(result.out.find("\n下载完毕\n文件 MD5 校验失败！应为 " + md5 + "，实际为 "),
+  const std::string md5 = ResolvedMd5(result.err);
+  ASSERT_EQ(md5.size(), 32u) << result.err;
+  EXPECT_NE(result.err.find("\n下载完毕\n文件 MD5 校验失败！应为 " + md5 + "，实际为 "),
             std::string::npos)
-      << result.out;
+      << result.err;
   EXPECT_TRUE(ReadWholeFile(dir + "/样例 文件.bin") == stale);
+  // Quiet: the mismatch is an error and still shown, the fields and the completion are not.
+  const CliResult quiet =
+      RunCli({"get", "-q", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
+
+  EXPECT_EQ(quiet.exitCode, 6);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err.rfind("文件 MD5 校验失败！应为 " + md5 + "，实际为 ", 0), 0u) << quiet.err;
 
   // For a service whose MD5 is not the file's, the check can be left out.
   const CliResult unchecked =
       RunCli({"get", "--no-verify", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
 
   EXPECT_EQ(unchecked.exitCode, 0);
-  EXPECT_TRUE(EndsWith(unchecked.out, "\n下载完毕\n")) << unchecked.out;
+  EXPECT_TRUE(EndsWith(unchecked.err, "\n下载完毕\n")) << unchecked.err;
   EXPECT_TRUE(ReadWholeFile(dir + "/样例 文件.bin") == stale);
 }
 
@@ -106,8 +115,8 @@ TEST_F(GetCommand, RefusesALinkPlantedUnderTheResolvedName) {
   const CliResult result =
       RunCli({"get", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
 
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_TRUE(EndsWith(result.out, "\n本地文件是符号链接，拒绝写入！\n")) << result.out;
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_TRUE(EndsWith(result.err, "\n本地文件是符号链接，拒绝写入！\n")) << result.err;
   EXPECT_EQ(ReadWholeFile(elsewhere), "precious");
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/样例 文件.bin"));
 }
@@ -162,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{"StaleFile", Planted::kStaleFile, {}, 6, "complete", "mismatch"},
         JsonCase{
             "StaleFileNotVerified", Planted::kStaleFile, {"--no-verify"}, 0, "complete", "skipped"},
-        JsonCase{"LinkPlanted", Planted::kLink, {}, 1, "symbolic_link", "skipped"}),
+        JsonCase{"LinkPlanted", Planted::kLink, {}, 3, "symbolic_link", "skipped"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(GetCommand, NothingResolvedDownloadsNothing) {
@@ -184,10 +193,22 @@ TEST_F(GetCommand, MakesNoFolderUnderANameTheDownloaderCannotWrite) {
   const CliResult result =
       RunCli({"get", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
 
-  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.exitCode, 3);
   EXPECT_NE(result.err.find("code page 936"), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(dir)) << result.out << result.err;
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/emoji-?"));
+}
+
+// A folder that cannot be made, as under a file of that name: the download cannot create its
+// file.
+TEST_F(GetCommand, AFolderThatCannotBeMadeExits3) {
+  WriteWholeFile(folder_ + "/plain", "a file");
+
+  const CliResult result = RunCli(
+      {"get", "--resolver", resolver_->base(), "--dir", folder_ + "/plain/sub", kSampleLink});
+
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_TRUE(EndsWith(result.err, "\n本地文件无法打开\n")) << result.err;
 }
 
 }  // namespace

@@ -58,17 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         ResolveCase{"UnknownLink", "unknown", 1, "文件名称：\n文件尺寸：\n文件 MD5：\n文件地址：\n",
                     "no download address"},
-        ResolveCase{"ConnectionDropped", "test-broken-drop", 1,
+        ResolveCase{"ConnectionDropped", "test-broken-drop", 4,
                     "文件名称：\n文件尺寸：\n文件 MD5：\n文件地址：\n", "no reply"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(ResolveCommandWithoutService, ExitsOneWithTheReason) {
+TEST(ResolveCommandWithoutService, ExitsWithTheNetworkCodeAndTheReason) {
   const std::string base =
       "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/baidu/?url=";
 
   const CliResult result = RunCli({"resolve", "--resolver", base, kShare + "1qYsAmpL"});
 
-  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.exitCode, 4);
   EXPECT_NE(result.err.find("no reply from the resolving service at " + base), std::string::npos)
       << result.err;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -265,6 +266,32 @@ TEST(CurlHttpRequestTlsTest, RefusesACertificateThatIsNotTrusted) {
   EXPECT_EQ(request.Status(), 0);
   EXPECT_TRUE(request.ResponseBody().empty());
   EXPECT_EQ(request.Failure(), RequestFailure::kTlsFailed);
+}
+
+// The desktop program connects directly whatever the environment names; only a setting given
+// by the caller sends the requests through a proxy.
+TEST_F(CurlHttpRequestTest, UsesAProxyOnlyWhenTheSettingNamesOne) {
+  TestHttpServer proxy({.proxy = true});
+  ASSERT_TRUE(proxy.started());
+  const std::string proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.port());
+  setenv("http_proxy", proxyAddress.c_str(), 1);
+  for (const bool viaProxy : {false, true}) {
+    SCOPED_TRACE(viaProxy);
+    server.Script({{.status = 206,
+                    .reason = "Partial Content",
+                    .headers = {{"Content-Range", "bytes 0-1/2"}},
+                    .body = "ab"}});
+    const std::size_t proxiedBefore = proxy.Requests().size();
+    CurlHttpRequest request({}, viaProxy
+                                    ? ProxySetting{.http = proxyAddress, .https = {}, .noProxy = {}}
+                                    : ProxySetting{});
+    SendRangeRequest(request, server.Url("/file.bin"), "", "bytes=0-1");
+
+    WaitUntilComplete(request);
+    EXPECT_EQ(request.Status(), 206);
+    EXPECT_EQ(proxy.Requests().size() - proxiedBefore, viaProxy ? 1u : 0u);
+  }
+  unsetenv("http_proxy");
 }
 
 }  // namespace

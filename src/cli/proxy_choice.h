@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "net/proxy_setting.h"
+
+namespace quorvane {
+
+// The proxy as curl users expect it: `proxyOption` (--proxy) for every address, otherwise
+// http_proxy for http and https_proxy for https; `noProxyOption` (--noproxy), otherwise
+// no_proxy, names the hosts reached directly. Each variable is read in lower case first, then
+// in upper case.
+[[nodiscard]] ProxySetting ChooseProxy(const std::optional<std::string>& proxyOption,
+                                       const std::optional<std::string>& noProxyOption);
+
+}  // namespace quorvane
