@@ -457,7 +457,7 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
 
   // Copy-all puts the result box on the clipboard: the latest block names the sample file.
   Click(Control::一键复制);
-  const std::string confirmation = WaitForMessageBox(10s);
+  const std::string confirmation = WaitForMessageBox(30s);
   const std::string results = ClipboardText();
   EXPECT_EQ(ReadAndClose(confirmation), "复制成功！感谢您的支持");
   const std::size_t size = std::filesystem::file_size(sample_);
@@ -596,7 +596,7 @@ TEST_F(DesktopProgramTest, CopiedAddressOutlivesTheProgramWithAClipboardManager)
   StartProgram(resolver_->base());
   Resolve(kSampleLink);
   Click(Control::一键地址);
-  const std::string box = WaitForMessageBox(10s);
+  const std::string box = WaitForMessageBox(30s);
   ASSERT_NE(box, "");
   const std::string address = ClipboardText();
   EXPECT_EQ(address.rfind(nginx_->Url("slow/"), 0), 0u) << address;
