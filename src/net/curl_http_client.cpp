@@ -22,8 +22,8 @@ constexpr int kMaxRedirects = 20;
 // A reply that sends nothing for this long ends the request, so that a window never waits
 // for ever on a stalled server.
 constexpr long kStallSeconds = 60;
-// Room reserved up front for a body whose length is announced and no bound is set; beyond it
-// the body grows as it arrives.
+// Most room reserved up front for a body whose length is announced, bound or not: a server may
+// announce far more than it sends. Beyond it the body grows as it arrives.
 constexpr std::int64_t kMaxReservedBytes = 64 << 20;
 
 struct Origin {
@@ -119,7 +119,8 @@ std::size_t KeepBody(char* data, std::size_t size, std::size_t count, void* user
   if (sink.body.empty() &&
       curl_easy_getinfo(sink.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
       announced > 0) {
-    const std::int64_t room = sink.maxBytes > 0 ? sink.maxBytes : kMaxReservedBytes;
+    const std::int64_t room =
+        sink.maxBytes > 0 ? std::min(sink.maxBytes, kMaxReservedBytes) : kMaxReservedBytes;
     sink.body.reserve(static_cast<std::size_t>(std::min<std::int64_t>(announced, room)));
   }
   sink.body.insert(sink.body.end(), data, data + length);
