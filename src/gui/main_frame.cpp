@@ -1,10 +1,12 @@
 #include "gui/main_frame.h"
 
 #include <gtk/gtk.h>
+#include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/generic/statbmpg.h>
 #include <wx/hyperlink.h>
+#include <wx/iconbndl.h>
 #include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -47,6 +49,19 @@ wxBitmap BannerBitmap(const wxSize& size, double deviceScale) {
   wxImage image(picture.width, picture.height, const_cast<unsigned char*>(picture.rgb.data()),
                 /*static_data=*/true);
   return wxBitmap(image.Scale(width, height, wxIMAGE_QUALITY_HIGH), -1, deviceScale);
+}
+
+// The emblem at the sizes desktops show a window's icon at, drawn from the same picture as the
+// installed icons, so that the window carries it wherever the program runs from.
+wxIconBundle ProgramIcons() {
+  const std::string_view svg = EmblemSvg();
+  const wxBitmapBundle emblem = wxBitmapBundle::FromSVG(reinterpret_cast<const wxByte*>(svg.data()),
+                                                        svg.size(), wxSize(256, 256));
+  wxIconBundle icons;
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    icons.AddIcon(emblem.GetIcon(wxSize(size, size)));
+  }
+  return icons;
 }
 
 // The result box shows no scroll bars, yet its text still scrolls to follow the caret. Its
@@ -236,6 +251,7 @@ MainFrame::MainFrame(const WindowTemplate& unscaled, MainWindowHandlers handlers
     : wxFrame(nullptr, wxID_ANY, FromUtf8(unscaled.title), wxDefaultPosition, wxDefaultSize,
               kFixedBorder),
       handlers_(std::move(handlers)) {
+  SetIcons(ProgramIcons());
   const WindowTemplate layout = ScaledTemplate(unscaled, TextScale());
   auto* client = new wxPanel(this);
   for (const ControlTemplate& item : layout.controls) {

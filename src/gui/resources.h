@@ -12,5 +12,8 @@ namespace quorvane {
 [[nodiscard]] std::string_view BannerJpeg2x();
 // The skin: a GTK style sheet written to the skin folder at every start.
 [[nodiscard]] std::string_view SkinFile();
+// The program's emblem, an SVG picture: the window's icon, and the desktop's through the
+// icons the package installs.
+[[nodiscard]] std::string_view EmblemSvg();
 
 }  // namespace quorvane

@@ -277,6 +277,24 @@ TEST_F(MainWindowTest, BannerIsSharpAtEveryScale) {
 
 // Once the result box holds more lines than it shows, it scrolls to follow the caret, with no
 // dark strip along its left edge.
+TEST_F(MainWindowTest, WindowCarriesTheEmblemAtTheUsualIconSizes) {
+  const wxIconBundle& icons = frame_->GetIcons();
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    EXPECT_TRUE(icons.GetIcon(wxSize(size, size), wxIconBundle::FALLBACK_NONE).IsOk()) << size;
+  }
+  // Drawn, not blank: a rounded square, clear in its corners, blue at its top, the white arrow
+  // down its middle.
+  const wxImage emblem =
+      icons.GetIcon(wxSize(48, 48), wxIconBundle::FALLBACK_NONE).ConvertToImage();
+  ASSERT_TRUE(emblem.HasAlpha());
+  EXPECT_EQ(emblem.GetAlpha(0, 0), 0);
+  EXPECT_EQ(emblem.GetAlpha(24, 4), 255);
+  EXPECT_GT(emblem.GetBlue(24, 4), emblem.GetRed(24, 4) + 100);
+  EXPECT_EQ(emblem.GetRed(24, 28), 255);
+  EXPECT_EQ(emblem.GetGreen(24, 28), 255);
+  EXPECT_EQ(emblem.GetBlue(24, 28), 255);
+}
+
 TEST_F(MainWindowTest, ResultBoxScrollsWithoutAStrip) {
   WxWindowOperations window(*frame_);
   wxWindow* box = frame_->Widget(Control::编辑框_解析);
