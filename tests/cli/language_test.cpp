@@ -1,3 +1,4 @@
+#include <array>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
