@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "cli/exit_codes.h"
 #include "cli/fetch_cmd.h"
 #include "cli/get_cmd.h"
+#include "cli/messages.h"
 #include "cli/proxy_choice.h"
 #include "cli/resolve_cmd.h"
 #include "resolve/resolver_base.h"
@@ -23,95 +25,123 @@ void AddResolverOption(CLI::App& command, std::string& resolverBase) {
   resolverBase = Utf8FromCp936(DefaultResolverBase());
   command
       .add_option("--resolver", resolverBase,
-                  "Base address of the resolving service; the link is appended to it")
+                  _("Base address of the resolving service; the link is appended to it"))
       ->capture_default_str();
+}
+
+// CLI11 writes its headings and the help options' descriptions in English; these put them in the
+// user's language. Type names (TEXT, INT) stay as they are.
+void UseUserLanguageInHelp(CLI::App& app) {
+  const std::shared_ptr<CLI::FormatterBase> formatter = app.get_formatter();
+  formatter->label("Usage", _("Usage"));
+  formatter->label("OPTIONS", _("OPTIONS"));
+  // TRANSLATORS: the place of the command's name in "Usage: quorvane-cli [OPTIONS] COMMAND".
+  formatter->label("SUBCOMMAND", _("COMMAND"));
+  formatter->label("Positionals", _("Arguments"));
+  formatter->label("REQUIRED", _("REQUIRED"));
+  formatter->label("Excludes", _("Excludes"));
+  app.option_defaults()->group(_("Options"));
+  app.set_help_flag("-h,--help", _("Print this help message and exit"));
+}
+
+CLI::App* AddCommand(CLI::App& app, const char* name, const char* description) {
+  CLI::App* command = app.add_subcommand(name, description);
+  command->group(_("Commands"));
+  // A command's own help option was made before it took the program's option group.
+  command->set_help_flag("-h,--help", _("Print this help message and exit"));
+  return command;
 }
 
 }  // namespace
 
 int RunCli(int argc, char** argv) {
-  CLI::App app("Resolves cloud-storage share links and downloads files in resumable byte ranges.",
-               "quorvane-cli");
-  app.set_version_flag("--version", std::string("quorvane-cli ") + QUORVANE_VERSION);
+  CLI::App app(
+      _("Resolves cloud-storage share links and downloads files in resumable byte ranges."),
+      "quorvane-cli");
+  UseUserLanguageInHelp(app);
+  app.set_version_flag("--version", std::string("quorvane-cli ") + QUORVANE_VERSION,
+                       _("Display program version information and exit"));
   app.require_subcommand(1);
   app.footer(
-      "Streams: stdout carries only what was asked for (the resolved fields of `resolve`, the "
-      "body of `fetch`); outcomes, errors and the progress line go to stderr, the progress line "
-      "only when stderr is a terminal.\n"
-      "\n"
-      "Exit status:\n"
-      "  0    done\n"
-      "  1    another failure (the reason is printed)\n"
-      "  2    usage error\n"
-      "  3    local file: cannot be opened, written or created, or is a refused link\n"
-      "  4    network: no name, no connection, no secure connection, a time-out\n"
-      "  5    the server refused: an HTTP error status, no byte ranges\n"
-      "  6    integrity: a length or total that does not fit, an MD5 that differs (the file is "
-      "kept)\n"
-      "  130  stopped by Ctrl-C\n"
-      "\n"
-      "A download continues FILE from its length, so running it again resumes it.");
+      _("Streams: stdout carries only what was asked for (the resolved fields of `resolve`, the "
+        "body of `fetch`); outcomes, errors and the progress line go to stderr, the progress line "
+        "only when stderr is a terminal.\n"
+        "\n"
+        "Exit status:\n"
+        "  0    done\n"
+        "  1    another failure (the reason is printed)\n"
+        "  2    usage error\n"
+        "  3    local file: cannot be opened, written or created, or is a refused link\n"
+        "  4    network: no name, no connection, no secure connection, a time-out\n"
+        "  5    the server refused: an HTTP error status, no byte ranges\n"
+        "  6    integrity: a length or total that does not fit, an MD5 that differs (the file is "
+        "kept)\n"
+        "  130  stopped by Ctrl-C\n"
+        "\n"
+        "A download continues FILE from its length, so running it again resumes it."));
   // Options common to every command are taken before or after the command's name.
   app.fallthrough();
   CommonOptions common;
-  app.add_flag("-q,--quiet", common.quiet, "Write nothing but errors");
+  app.add_flag("-q,--quiet", common.quiet, _("Write nothing but errors"));
   // -x is curl's proxy option: there is one connection, so no connection count to set.
   std::optional<std::string> proxy;
   app.add_option("-x,--proxy", proxy,
-                 "Proxy for every request, instead of http_proxy and https_proxy");
+                 _("Proxy for every request, instead of http_proxy and https_proxy"));
   std::optional<std::string> noProxy;
   app.add_option("--noproxy", noProxy,
-                 "Hosts reached without the proxy, comma-separated ('*': all), instead of "
-                 "no_proxy");
+                 _("Hosts reached without the proxy, comma-separated ('*': all), instead of "
+                   "no_proxy"));
 
   ResolveOptions resolve;
-  CLI::App* resolveCommand = app.add_subcommand(
-      "resolve", "Resolve a share link and print the file's name, size, MD5 and address");
+  CLI::App* resolveCommand = AddCommand(
+      app, "resolve", _("Resolve a share link and print the file's name, size, MD5 and address"));
   AddResolverOption(*resolveCommand, resolve.resolverBase);
-  resolveCommand->add_flag("--json", resolve.json,
-                           "Print one JSON object (name, size, md5, address) instead of the lines");
-  resolveCommand->add_option("LINK", resolve.link, "The share link, sent as given")->required();
+  resolveCommand->add_flag(
+      "--json", resolve.json,
+      _("Print one JSON object (name, size, md5, address) instead of the lines"));
+  resolveCommand->add_option("LINK", resolve.link, _("The share link, sent as given"))->required();
 
   DownloadOptions download;
-  CLI::App* downloadCommand = app.add_subcommand(
-      "download", "Download URL into FILE in byte ranges, continuing FILE when it exists");
+  CLI::App* downloadCommand = AddCommand(
+      app, "download", _("Download URL into FILE in byte ranges, continuing FILE when it exists"));
   downloadCommand
-      ->add_option("--chunk-kb", download.chunkKb, "Kilobytes asked for per request (0 means 4)")
+      ->add_option("--chunk-kb", download.chunkKb, _("Kilobytes asked for per request (0 means 4)"))
       ->check(CLI::Range(0, 255))
       ->capture_default_str();
-  downloadCommand->add_option("--referrer", download.referrer, "Value of the Referer header");
-  downloadCommand->add_option("URL", download.url, "Address of the remote file")->required();
+  downloadCommand->add_option("--referrer", download.referrer, _("Value of the Referer header"));
+  downloadCommand->add_option("URL", download.url, _("Address of the remote file"))->required();
   CLI::Option* fileArgument =
-      downloadCommand->add_option("FILE", download.file, "Local file to write");
-  downloadCommand->add_option("-o,--output", download.file, "Local file to write, instead of FILE")
+      downloadCommand->add_option("FILE", download.file, _("Local file to write"));
+  downloadCommand
+      ->add_option("-o,--output", download.file, _("Local file to write, instead of FILE"))
       ->excludes(fileArgument);
 
   GetOptions get;
-  CLI::App* getCommand = app.add_subcommand(
-      "get", "Resolve a share link, then download the file into DIR under its own name");
+  CLI::App* getCommand = AddCommand(
+      app, "get", _("Resolve a share link, then download the file into DIR under its own name"));
   AddResolverOption(*getCommand, get.resolverBase);
   getCommand
-      ->add_option("--dir", get.dir, "Folder to download into, created with every missing level")
+      ->add_option("--dir", get.dir, _("Folder to download into, created with every missing level"))
       ->capture_default_str();
   getCommand->add_flag("--no-verify", get.noVerify,
-                       "Do not compare the downloaded file with the resolved MD5");
+                       _("Do not compare the downloaded file with the resolved MD5"));
   getCommand->add_flag("--json", get.json,
-                       "Print one JSON object on stdout: the resolved fields, file, outcome and "
-                       "md5_verdict");
-  getCommand->add_option("LINK", get.link, "The share link, sent as given")->required();
+                       _("Print one JSON object on stdout: the resolved fields, file, outcome and "
+                         "md5_verdict"));
+  getCommand->add_option("LINK", get.link, _("The share link, sent as given"))->required();
 
   FetchOptions fetch;
   CLI::App* fetchCommand =
-      app.add_subcommand("fetch", "Fetch one page and write its body to stdout");
-  fetchCommand->add_option("--post", fetch.post, "Send TEXT as the body of a POST");
-  fetchCommand->add_option("--header", fetch.headers, "An extra request header line; repeatable")
+      AddCommand(app, "fetch", _("Fetch one page and write its body to stdout"));
+  fetchCommand->add_option("--post", fetch.post, _("Send TEXT as the body of a POST"));
+  fetchCommand->add_option("--header", fetch.headers, _("An extra request header line; repeatable"))
       ->allow_extra_args(false);
   fetchCommand->add_option("--cookies", fetch.cookies,
-                           "Cookies to send; the merged cookies are printed to stderr");
-  fetchCommand->add_flag("--no-redirect", fetch.noRedirect, "Do not follow redirects");
+                           _("Cookies to send; the merged cookies are printed to stderr"));
+  fetchCommand->add_flag("--no-redirect", fetch.noRedirect, _("Do not follow redirects"));
   fetchCommand->add_flag("--include", fetch.include,
-                         "Write the raw response header block before the body");
-  fetchCommand->add_option("URL", fetch.url, "Address of the page")->required();
+                         _("Write the raw response header block before the body"));
+  fetchCommand->add_option("URL", fetch.url, _("Address of the page"))->required();
 
   try {
     app.parse(argc, argv);

@@ -6,6 +6,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/interrupt.h"
+#include "cli/messages.h"
 #include "cli/progress_display.h"
 #include "cli/terminal_text.h"
 #include "download/md5_check.h"
@@ -23,16 +24,11 @@ namespace {
 // How long Ctrl-C waits for the range on its way before the request is abandoned.
 constexpr std::int64_t kInterruptGraceMs = 2000;
 
-// A stop after a range has no text of its own; here only Ctrl-C stops a transfer.
-const Text& TerminalText(const Outcome& outcome) {
-  return outcome.code == OutcomeCode::kStopped ? OutcomeText(OutcomeCode::kAborted) : outcome.text;
-}
-
 // Outcomes are reports, not data, so they go to stderr; quiet leaves only the failures.
-int Report(const CommonOptions& common, OutcomeCode code, const Text& text) {
-  const int exitCode = ExitCodeFor(code);
+int Report(const CommonOptions& common, const Outcome& outcome, const Md5Values& md5 = {}) {
+  const int exitCode = ExitCodeFor(outcome.code);
   if (exitCode != kExitSuccess || !common.quiet) {
-    PrintLine(stderr, text);
+    PrintMessage(stderr, OutcomeMessage(outcome, md5));
   }
   return exitCode;
 }
@@ -46,7 +42,8 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
   // have the bytes land in a file of another name.
   const Text target = Cp936FromUtf8(fileUtf8);
   if (Utf8FromCp936(target) != fileUtf8) {
-    PrintError("the file name cannot be written in code page 936: " + fileUtf8);
+    PrintError(
+        FormatMessage(_("the file name cannot be written in code page 936: %s"), fileUtf8.c_str()));
     return {kExitLocalFile};
   }
 
@@ -72,7 +69,7 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
       },
       nullptr);
   if (!initialised) {
-    return {Report(common, OutcomeCode::kNotInitialised, OutcomeText(OutcomeCode::kNotInitialised)),
+    return {Report(common, MakeOutcome(OutcomeCode::kNotInitialised)),
             OutcomeCode::kNotInitialised};
   }
   downloader.SetTargetFile(target, links);
@@ -82,12 +79,13 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
   display.Finish();
 
   const Outcome transfer = downloader.outcome();
-  const int transferExit = Report(common, transfer.code, TerminalText(transfer));
+  const int transferExit = Report(common, transfer);
   if (transfer.code != OutcomeCode::kComplete || !IsMd5Text(expectedMd5)) {
     return {transferExit, transfer.code};
   }
-  const Outcome check = CheckFileMd5(target, expectedMd5, links, {});
-  return {Report(common, check.code, check.text), transfer.code, check.code};
+  const Text actualMd5 = FileMd5(target, links, {});
+  const Outcome check = Md5Outcome(actualMd5, expectedMd5);
+  return {Report(common, check, {expectedMd5, actualMd5}), transfer.code, check.code};
 }
 
 int RunDownload(const DownloadOptions& options, const CommonOptions& common) {

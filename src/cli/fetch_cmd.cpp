@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "cli/exit_codes.h"
+#include "cli/messages.h"
 #include "cli/terminal_text.h"
 #include "fetch/fetch_page.h"
 #include "fetch/safe_request_text.h"
@@ -73,13 +74,15 @@ int RunFetch(const FetchOptions& options, const CommonOptions& common) {
   // A body cut short is written as far as it came, and is still a failure.
   const std::string failure = client.FailureReason();
   if (!failure.empty()) {
-    PrintError("cannot fetch " + options.url + ": " + failure);
+    PrintError(FormatMessage(_("cannot fetch %s: %s"), options.url.c_str(), failure.c_str()));
     return client.FailedInTheNetwork() ? kExitNetwork : kExitFailure;
   }
   if (body.empty()) {
     const std::string status = StatusLine(responseHeaders);
-    PrintError("the reply from " + options.url + " has no body" +
-               (status.empty() ? "" : " (" + status + ")"));
+    PrintError(status.empty()
+                   ? FormatMessage(_("the reply from %s has no body"), options.url.c_str())
+                   : FormatMessage(_("the reply from %s has no body (%s)"), options.url.c_str(),
+                                   status.c_str()));
     return StatusCode(status) >= 400 ? kExitServerRefused : kExitFailure;
   }
   return kExitSuccess;

@@ -7,6 +7,7 @@
 #include "cli/download_cmd.h"
 #include "cli/exit_codes.h"
 #include "cli/json_summary.h"
+#include "cli/messages.h"
 #include "cli/resolve_cmd.h"
 #include "cli/terminal_text.h"
 #include "download/md5_check.h"
@@ -51,7 +52,7 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
   }
   const std::string name = Utf8FromCp936(SafeFileName(resolved.fileName));
   if (name.empty()) {
-    PrintError("the resolved file name cannot be used as a file name");
+    PrintError(_("the resolved file name cannot be used as a file name"));
     return kExitFailure;
   }
   // Every missing level is made; a folder that cannot be shows up as the download's own "cannot

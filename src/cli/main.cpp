@@ -1,5 +1,7 @@
 #include "cli/cli_app.h"
+#include "cli/messages.h"
 
 int main(int argc, char** argv) {
+  quorvane::UseUserLanguage(quorvane::LocaleFolderBesideProgram());
   return quorvane::RunCli(argc, argv);
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/messages.h"
+
 namespace quorvane {
 
 namespace {
@@ -62,12 +64,11 @@ std::optional<std::int64_t> EstimateSecondsLeft(std::int64_t bytesRemaining,
 }
 
 std::string FormatProgressLine(const ProgressFigures& figures) {
-  char buffer[160];
-  std::snprintf(buffer, sizeof buffer, "%s / %s  %3d%%  %d KB/s  %s left",
-                FormatByteCount(figures.bytesDone).c_str(),
-                FormatByteCount(figures.totalLength).c_str(), figures.percentage,
-                figures.speedKbPerS, FormatTimeLeft(figures.secondsLeft).c_str());
-  return buffer;
+  // TRANSLATORS: bytes so far, the file's length, percentage, speed, time left ("1:05").
+  return FormatMessage(_("%s / %s  %3d%%  %d KB/s  %s left"),
+                       FormatByteCount(figures.bytesDone).c_str(),
+                       FormatByteCount(figures.totalLength).c_str(), figures.percentage,
+                       figures.speedKbPerS, FormatTimeLeft(figures.secondsLeft).c_str());
 }
 
 void RecentSpeed::Add(std::int64_t milliseconds, std::int64_t bytes) {

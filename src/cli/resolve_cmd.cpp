@@ -4,14 +4,21 @@
 
 #include "cli/exit_codes.h"
 #include "cli/json_summary.h"
+#include "cli/messages.h"
 #include "cli/terminal_text.h"
 #include "net/curl_http_client.h"
 #include "resolve/fetch_text.h"
 #include "resolve/resolve_reply.h"
-#include "resolve/result_lines.h"
 #include "text/code_page.h"
 
 namespace quorvane {
+
+std::array<std::string, 4> ResolvedFieldLines(const ResolvedFile& resolved) {
+  return {FormatMessage(_("Name: %s"), Utf8FromCp936(resolved.fileName).c_str()),
+          FormatMessage(_("Size: %s"), Utf8FromCp936(resolved.fileSize).c_str()),
+          FormatMessage(_("MD5: %s"), Utf8FromCp936(resolved.fileMd5).c_str()),
+          FormatMessage(_("Address: %s"), Utf8FromCp936(resolved.downloadAddress).c_str())};
+}
 
 int ResolveAndPrint(const ResolveOptions& options, const CommonOptions& common, std::FILE* fieldsTo,
                     ResolvedFile& resolved) {
@@ -20,20 +27,22 @@ int ResolveAndPrint(const ResolveOptions& options, const CommonOptions& common, 
   resolved = ReadResolveReply(FetchText(client, url));
 
   if (fieldsTo != nullptr) {
-    for (const Text& line : ResultLines(resolved)) {
-      PrintLine(fieldsTo, line);
+    for (const std::string& line : ResolvedFieldLines(resolved)) {
+      PrintMessage(fieldsTo, line);
     }
     std::fflush(fieldsTo);
   }
 
   if (resolved.responseText.empty()) {
     const std::string reason = client.FailureReason();
-    PrintError("no reply from the resolving service at " + options.resolverBase +
-               (reason.empty() ? "" : ": " + reason));
+    PrintError(reason.empty() ? FormatMessage(_("no reply from the resolving service at %s"),
+                                              options.resolverBase.c_str())
+                              : FormatMessage(_("no reply from the resolving service at %s: %s"),
+                                              options.resolverBase.c_str(), reason.c_str()));
     return client.FailedInTheNetwork() ? kExitNetwork : kExitFailure;
   }
   if (resolved.downloadAddress.empty()) {
-    PrintError("the resolving service's reply holds no download address");
+    PrintError(_("the resolving service's reply holds no download address"));
     return kExitFailure;
   }
   return kExitSuccess;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,10 @@ struct ResolveOptions {
   std::string link;
   bool json = false;  // one JSON object instead of the labelled lines
 };
+
+// The four labelled lines of a resolve, name, size, MD5 and address, in the user's language
+// (UTF-8, not yet made safe for a terminal).
+[[nodiscard]] std::array<std::string, 4> ResolvedFieldLines(const ResolvedFile& resolved);
 
 // Sends the share link to the resolving service as the resolve button does and prints the
 // four labelled lines to `fieldsTo` (none when null). 0 when a download address was found;

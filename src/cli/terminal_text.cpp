@@ -80,7 +80,11 @@ std::string VisibleText(std::string_view utf8) {
 }
 
 void PrintLine(std::FILE* stream, const Text& text) {
-  const std::string shown = VisibleText(Utf8FromCp936(text));
+  PrintMessage(stream, Utf8FromCp936(text));
+}
+
+void PrintMessage(std::FILE* stream, const std::string& utf8) {
+  const std::string shown = VisibleText(utf8);
   std::fwrite(shown.data(), 1, shown.size(), stream);
   std::fputc('\n', stream);
 }

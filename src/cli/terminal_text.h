@@ -15,6 +15,8 @@ namespace quorvane {
 
 // Texts are code page 936 inside and UTF-8 on the terminal; one text, one line.
 void PrintLine(std::FILE* stream, const Text& text);
+// A UTF-8 text, one line.
+void PrintMessage(std::FILE* stream, const std::string& utf8);
 // A reason on stderr, prefixed with the program's name.
 void PrintError(const std::string& utf8Reason);
 // A reply's raw header block: each line shown as a text, the CR LF after it kept.

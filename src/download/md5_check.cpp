@@ -96,12 +96,10 @@ Text FileMd5(const Text& path, TargetLinks links, const std::function<void()>& w
   return Hex(digest, length);
 }
 
-Outcome CheckFileMd5(const Text& path, const Text& expected, TargetLinks links,
-                     const std::function<void()>& whileHashing) {
+Outcome Md5Outcome(const Text& actual, const Text& expected) {
   static const Text kExpected = Cp936FromUtf8("应为 ");
   static const Text kActual = Cp936FromUtf8("，实际为 ");
 
-  const Text actual = FileMd5(path, links, whileHashing);
   if (actual.empty()) {
     return MakeOutcome(OutcomeCode::kMd5Unreadable);
   }
@@ -110,6 +108,11 @@ Outcome CheckFileMd5(const Text& path, const Text& expected, TargetLinks links,
   }
   return {OutcomeCode::kMd5Mismatch,
           Concat(OutcomeText(OutcomeCode::kMd5Mismatch), kExpected, expected, kActual, actual)};
+}
+
+Outcome CheckFileMd5(const Text& path, const Text& expected, TargetLinks links,
+                     const std::function<void()>& whileHashing) {
+  return Md5Outcome(FileMd5(path, links, whileHashing), expected);
 }
 
 }  // namespace quorvane

@@ -17,9 +17,12 @@ namespace quorvane {
 [[nodiscard]] Text FileMd5(const Text& path, TargetLinks links,
                            const std::function<void()>& whileHashing);
 
-// Compares the finished file with `expected` (which IsMd5Text accepts), in either letter case:
-// kMd5Match, kMd5Mismatch or kMd5Unreadable, with the result in one line; a mismatch names
-// both values. The file itself is never changed.
+// The verdict on a file whose MD5 is `actual` (empty when the file could not be read) against
+// `expected` (which IsMd5Text accepts), in either letter case: kMd5Match, kMd5Mismatch or
+// kMd5Unreadable, with the result in one line; a mismatch names both values.
+[[nodiscard]] Outcome Md5Outcome(const Text& actual, const Text& expected);
+
+// Md5Outcome of the finished file. The file itself is never changed.
 [[nodiscard]] Outcome CheckFileMd5(const Text& path, const Text& expected, TargetLinks links,
                                    const std::function<void()>& whileHashing);
 

@@ -39,10 +39,18 @@ class CliProcess {
 // Runs quorvane-cli to its end.
 [[nodiscard]] CliResult RunCli(const std::vector<std::string>& args,
                                std::chrono::milliseconds limit = std::chrono::seconds(60));
+// The same with `environment` ("NAME=value"...) added, e.g. a locale.
+[[nodiscard]] CliResult RunCliWith(const std::vector<std::string>& environment,
+                                   const std::vector<std::string>& args);
 // The same with stdout and stderr on a pseudo-terminal, whose output lands in `out`.
 [[nodiscard]] CliResult RunCliOnTerminal(const std::vector<std::string>& args);
 // The same with only stderr on the pseudo-terminal, and stdout thrown away.
 [[nodiscard]] CliResult RunCliWithStderrOnTerminal(const std::vector<std::string>& args);
+
+// A folder for LOCPATH that holds the locale `name` ("zh_CN.UTF-8", "zh_CN.GBK"), made with
+// localedef at the first call in this process and removed at its end: the machine's own locales
+// are neither needed nor changed. Empty when localedef failed.
+[[nodiscard]] std::string TestLocales(const std::string& name);
 
 // -1 when there is no such file.
 [[nodiscard]] long long FileSize(const std::string& path);

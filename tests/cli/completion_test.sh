@@ -3,6 +3,8 @@
 # pressed at the line's end, and compares the suggestions.
 # Usage: completion_test.sh COMPLETION_SCRIPT QUORVANE_CLI
 set -uo pipefail
+# The suggestions are sorted byte by byte, whatever the user's locale.
+export LC_ALL=C
 
 # shellcheck source=/dev/null
 source /usr/share/bash-completion/bash_completion || exit 1

@@ -66,7 +66,7 @@ TEST_F(DownloadCommand, CompletesANewAPartialOrAFinishedFile) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     // Not a terminal: no progress line, only the outcome, which is a report and not data.
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "下载完毕\n");
+    EXPECT_EQ(result.err, "Download complete\n");
     EXPECT_TRUE(ReadWholeFile(Target()) == data_);
   }
 }
@@ -110,14 +110,17 @@ TEST_F(DownloadCommand, FailuresEndWithTheOutcomeAndTheExitCodeOfTheirCause) {
     std::string err;
   };
   const Case cases[] = {
-      {nginx_->Url("no-ranges/data.bin"), Target(), 5, "服务器不支持断点续传！\n"},
+      {nginx_->Url("no-ranges/data.bin"), Target(), 5,
+       "The server does not support resuming (no byte ranges)\n"},
       {nginx_->Url("missing.bin"), Target(), 5, "Not Found\n"},
-      {nginx_->Url("data.bin"), folder_ + "/no-such-folder/target.bin", 3, "本地文件无法打开\n"},
+      {nginx_->Url("data.bin"), folder_ + "/no-such-folder/target.bin", 3,
+       "Cannot open the local file\n"},
       // Requests that never reach a server say why.
       {"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/data.bin", Target(), 4,
-       "无法连接服务器！\n"},
-      {"http://quorvane-test.invalid/data.bin", Target(), 4, "无法解析服务器地址！\n"},
-      {"ftp://127.0.0.1/data.bin", Target(), 1, "下载地址不是 http 或 https 地址！\n"},
+       "Cannot connect to the server\n"},
+      {"http://quorvane-test.invalid/data.bin", Target(), 4, "Cannot resolve the server's name\n"},
+      {"ftp://127.0.0.1/data.bin", Target(), 1,
+       "The download address is not an http or https address\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -191,7 +194,7 @@ TEST_F(DownloadCommand, CtrlCStopsAfterARangeKeepsTheBytesAndExits130) {
   const CliResult stopped = cli.Wait(std::chrono::seconds(20));
 
   EXPECT_EQ(stopped.exitCode, 130);
-  EXPECT_EQ(stopped.err, "用户中止了下载\n");
+  EXPECT_EQ(stopped.err, "Download stopped by the user\n");
   const long long kept = FileSize(Target());
   EXPECT_EQ(kept, 2 * 8192);
   EXPECT_TRUE(ReadWholeFile(Target()) == data_.substr(0, kept));
@@ -209,7 +212,7 @@ TEST_F(DownloadCommand, OnATerminalShowsOneProgressLineThenTheOutcome) {
   // The terminal turns each line feed into CR LF.
   EXPECT_EQ(result.out.rfind("\r", 0), 0u) << result.out;
   EXPECT_NE(result.out.find("300.1 KiB / 300.1 KiB  100%"), std::string::npos) << result.out;
-  const std::string ending = " left\x1b[K\r\n下载完毕\r\n";
+  const std::string ending = " left\x1b[K\r\nDownload complete\r\n";
   ASSERT_GE(result.out.size(), ending.size());
   EXPECT_EQ(result.out.substr(result.out.size() - ending.size()), ending) << result.out;
   EXPECT_TRUE(ReadWholeFile(Target()) == data_);
@@ -233,7 +236,7 @@ TEST_F(DownloadCommand, OnATerminalTheProgressLineGoesToStderrAndQuietSilencesIt
       EXPECT_EQ(result.out, "");
     } else {
       EXPECT_NE(result.out.find("300.1 KiB / 300.1 KiB  100%"), std::string::npos) << result.out;
-      EXPECT_TRUE(result.out.ends_with(" left\x1b[K\r\n下载完毕\r\n")) << result.out;
+      EXPECT_TRUE(result.out.ends_with(" left\x1b[K\r\nDownload complete\r\n")) << result.out;
     }
     EXPECT_TRUE(ReadWholeFile(Target()) == data_);
   }
@@ -269,25 +272,25 @@ TEST(DownloadCommandHostile, NoCompletionWithoutAStableStatedTotal) {
        4096,
        {noTotal416},
        5,
-       "文件长度未知！\n",
+       "The file's length is unknown\n",
        4096},
       {"total grows",
        0,
        {range(0, 4095, 10000), range(4096, 8191, 20000)},
        6,
-       "服务器上的文件长度发生了变化！\n",
+       "The file's length on the server has changed\n",
        4096},
       {"total shrinks",
        0,
        {range(0, 4095, 10000), range(4096, 7999, 8000)},
        6,
-       "服务器上的文件长度发生了变化！\n",
+       "The file's length on the server has changed\n",
        4096},
       {"range out of place",
        0,
        {range(0, 4095, 10000), range(4000, 8095, 10000)},
        6,
-       "服务器返回的数据范围与请求不符！\n",
+       "The server sent another byte range than the one asked for\n",
        4096},
       // "下载完毕" in code page 936 as the reason phrase of an error: shown, but no success.
       {"reason phrase reads like success",
@@ -332,7 +335,7 @@ TEST(DownloadCommandStalled, CtrlCGivesUpAReplyThatDoesNotCome) {
   const CliResult stopped = cli.Wait(std::chrono::seconds(20));
 
   EXPECT_EQ(stopped.exitCode, 130);
-  EXPECT_EQ(stopped.err, "用户中止了下载\n");
+  EXPECT_EQ(stopped.err, "Download stopped by the user\n");
   EXPECT_EQ(ReadWholeFile(target), std::string(4096, 'a'));
   std::filesystem::remove_all(folder);
 }

@@ -42,7 +42,7 @@ class GetCommand : public ::testing::Test {
 
 // The MD5 the stand-in service states for the sample file, as `get` printed it.
 std::string ResolvedMd5(const std::string& out) {
-  const std::string label = "\n文件 MD5：";
+  const std::string label = "\nMD5: ";
   const std::size_t at = out.find(label);
   return at == std::string::npos ? "" : out.substr(at + label.size(), 32);
 }
@@ -61,10 +61,11 @@ TEST_F(GetCommand, DownloadsTheResolvedFileIntoTheFolderUnderItsNameAndChecksIts
 
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err.rfind("文件名称：样例 文件.bin\n文件尺寸：102403\n", 0), 0u) << result.err;
+  EXPECT_EQ(result.err.rfind("Name: 样例 文件.bin\nSize: 102403\n", 0), 0u) << result.err;
   const std::string md5 = ResolvedMd5(result.err);
   ASSERT_EQ(md5.size(), 32u) << result.err;
-  EXPECT_TRUE(EndsWith(result.err, "\n下载完毕\n文件 MD5 校验通过：" + md5 + "\n")) << result.err;
+  EXPECT_TRUE(EndsWith(result.err, "\nDownload complete\nMD5 check passed: " + md5 + "\n"))
+      << result.err;
   EXPECT_TRUE(ReadWholeFile(dir + "/样例 文件.bin") == data_);
 }
 
@@ -83,7 +84,7 @@ TEST_F(GetCommand, AStaleFileUnderTheNameFailsTheMd5CheckAndIsKept) {
   EXPECT_EQ(result.exitCode, 6) << result.out << result.err;
   const std::string md5 = ResolvedMd5(result.err);
   ASSERT_EQ(md5.size(), 32u) << result.err;
-  EXPECT_NE(result.err.find("\n下载完毕\n文件 MD5 校验失败！应为 " + md5 + "，实际为 "),
+  EXPECT_NE(result.err.find("\nDownload complete\nMD5 check failed: expected " + md5 + ", got "),
             std::string::npos)
       << result.err;
   EXPECT_TRUE(ReadWholeFile(dir + "/样例 文件.bin") == stale);
@@ -93,14 +94,14 @@ TEST_F(GetCommand, AStaleFileUnderTheNameFailsTheMd5CheckAndIsKept) {
 
   EXPECT_EQ(quiet.exitCode, 6);
   EXPECT_EQ(quiet.out, "");
-  EXPECT_EQ(quiet.err.rfind("文件 MD5 校验失败！应为 " + md5 + "，实际为 ", 0), 0u) << quiet.err;
+  EXPECT_EQ(quiet.err.rfind("MD5 check failed: expected " + md5 + ", got ", 0), 0u) << quiet.err;
 
   // For a service whose MD5 is not the file's, the check can be left out.
   const CliResult unchecked =
       RunCli({"get", "--no-verify", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
 
   EXPECT_EQ(unchecked.exitCode, 0);
-  EXPECT_TRUE(EndsWith(unchecked.err, "\n下载完毕\n")) << unchecked.err;
+  EXPECT_TRUE(EndsWith(unchecked.err, "\nDownload complete\n")) << unchecked.err;
   EXPECT_TRUE(ReadWholeFile(dir + "/样例 文件.bin") == stale);
 }
 
@@ -116,7 +117,9 @@ TEST_F(GetCommand, RefusesALinkPlantedUnderTheResolvedName) {
       RunCli({"get", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
 
   EXPECT_EQ(result.exitCode, 3);
-  EXPECT_TRUE(EndsWith(result.err, "\n本地文件是符号链接，拒绝写入！\n")) << result.err;
+  EXPECT_TRUE(
+      EndsWith(result.err, "\nThe local file is a symbolic link; nothing is written to it\n"))
+      << result.err;
   EXPECT_EQ(ReadWholeFile(elsewhere), "precious");
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/样例 文件.bin"));
 }
@@ -208,7 +211,7 @@ TEST_F(GetCommand, AFolderThatCannotBeMadeExits3) {
       {"get", "--resolver", resolver_->base(), "--dir", folder_ + "/plain/sub", kSampleLink});
 
   EXPECT_EQ(result.exitCode, 3);
-  EXPECT_TRUE(EndsWith(result.err, "\n本地文件无法打开\n")) << result.err;
+  EXPECT_TRUE(EndsWith(result.err, "\nCannot open the local file\n")) << result.err;
 }
 
 }  // namespace

@@ -45,21 +45,21 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, ResolveCommand,
     ::testing::Values(
         ResolveCase{"Sample", "1qYsAmpL", 0,
-                    "文件名称：样例文件.bin\n"
-                    "文件尺寸：1048576\n"
-                    "文件 MD5：b6d81b360a5672d80c27430f39153e2c\n"
-                    "文件地址：http://127.0.0.1:1/files/%E6%A0%B7%E4%BE%8B%E6%96%87%E4%BB%B6.bin\n",
+                    "Name: 样例文件.bin\n"
+                    "Size: 1048576\n"
+                    "MD5: b6d81b360a5672d80c27430f39153e2c\n"
+                    "Address: http://127.0.0.1:1/files/%E6%A0%B7%E4%BE%8B%E6%96%87%E4%BB%B6.bin\n",
                     ""},
         ResolveCase{"EscapedSlashKept", "test-escaped-slash", 0,
-                    "文件名称：另一个文件.txt\n"
-                    "文件尺寸：2048\n"
-                    "文件 MD5：0123456789abcdef0123456789abcdef\n"
-                    "文件地址：http:\\/\\/127.0.0.1\\/a.bin\n",
+                    "Name: 另一个文件.txt\n"
+                    "Size: 2048\n"
+                    "MD5: 0123456789abcdef0123456789abcdef\n"
+                    "Address: http:\\/\\/127.0.0.1\\/a.bin\n",
                     ""},
-        ResolveCase{"UnknownLink", "unknown", 1, "文件名称：\n文件尺寸：\n文件 MD5：\n文件地址：\n",
+        ResolveCase{"UnknownLink", "unknown", 1, "Name: \nSize: \nMD5: \nAddress: \n",
                     "no download address"},
         ResolveCase{"ConnectionDropped", "test-broken-drop", 4,
-                    "文件名称：\n文件尺寸：\n文件 MD5：\n文件地址：\n", "no reply"}),
+                    "Name: \nSize: \nMD5: \nAddress: \n", "no reply"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ResolveCommandWithoutService, ExitsWithTheNetworkCodeAndTheReason) {
@@ -109,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "\"download\": \"http://h/x\x1b]0;title\x07y\", "
                              "\"md5\": \"ab\177cd\x1b[2K\", \"z\": \"\"}"},
                     0,
-                    R"(文件名称：a\x1b[31mb\x0a文件地址：forged
-文件尺寸：12\x0d34
-文件 MD5：ab\x7fcd\x1b[2K
-文件地址：http://h/x\x1b]0;title\x07y
+                    R"(Name: a\x1b[31mb\x0a文件地址：forged
+Size: 12\x0d34
+MD5: ab\x7fcd\x1b[2K
+Address: http://h/x\x1b]0;title\x07y
 )",
                     ""},
         HostileCase{"TwoMebibytes",
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                              R"("md5": "0123456789abcdef0123456789abcdef", "z": ""})",
                      .padTo = 2 << 20},
                     1,
-                    "文件名称：\n文件尺寸：\n文件 MD5：\n文件地址：\n",
+                    "Name: \nSize: \nMD5: \nAddress: \n",
                     "the reply's body is larger than 1048576 bytes"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
