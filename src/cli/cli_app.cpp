@@ -27,6 +27,14 @@ void AddResolverOption(CLI::App& command, std::string& resolverBase) {
       ->capture_default_str();
 }
 
+void AddConnectionsOption(CLI::App& command, int& connections) {
+  command
+      .add_option("--connections", connections,
+                  "Connections fetching consecutive ranges at once, appended in order")
+      ->check(CLI::Range(1, 16))
+      ->capture_default_str();
+}
+
 }  // namespace
 
 int RunCli(int argc, char** argv) {
@@ -55,7 +63,7 @@ int RunCli(int argc, char** argv) {
   app.fallthrough();
   CommonOptions common;
   app.add_flag("-q,--quiet", common.quiet, "Write nothing but errors");
-  // -x is curl's proxy option: there is one connection, so no connection count to set.
+  // -x is curl's proxy option; the connection count is --connections.
   std::optional<std::string> proxy;
   app.add_option("-x,--proxy", proxy,
                  "Proxy for every request, instead of http_proxy and https_proxy");
@@ -76,11 +84,13 @@ int RunCli(int argc, char** argv) {
   CLI::App* downloadCommand = app.add_subcommand(
       "download", "Download URL into FILE in byte ranges, continuing FILE when it exists");
   downloadCommand
-      ->add_option("--chunk-kb", download.chunkKb, "Kilobytes asked for per request (0 means 4)")
-      ->check(CLI::Range(0, 255))
-      ->capture_default_str();
+      ->add_option("--chunk-kb", download.chunkKb,
+                   "Kilobytes asked for per request (0 means 4); by default 20, or 4096 with "
+                   "several connections")
+      ->check(CLI::Range(0, 255));
   downloadCommand->add_option("--referrer", download.referrer, "Value of the Referer header");
   downloadCommand->add_option("URL", download.url, "Address of the remote file")->required();
+  AddConnectionsOption(*downloadCommand, download.connections);
   CLI::Option* fileArgument =
       downloadCommand->add_option("FILE", download.file, "Local file to write");
   downloadCommand->add_option("-o,--output", download.file, "Local file to write, instead of FILE")
@@ -98,6 +108,7 @@ int RunCli(int argc, char** argv) {
   getCommand->add_flag("--json", get.json,
                        "Print one JSON object on stdout: the resolved fields, file, outcome and "
                        "md5_verdict");
+  AddConnectionsOption(*getCommand, get.connections);
   getCommand->add_option("LINK", get.link, "The share link, sent as given")->required();
 
   FetchOptions fetch;
