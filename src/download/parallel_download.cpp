@@ -23,6 +23,7 @@ namespace {
 constexpr int kWaitStepMs = 50;
 constexpr int kTooManyRequests = 429;
 constexpr int kServiceUnavailable = 503;
+constexpr std::int64_t kFirstRangeBytes = 64 * 1024;
 
 // A request is given up when it averages under 100 bytes a second, as with one connection.
 std::int64_t TimeoutFor(std::int64_t bytes) {
@@ -63,10 +64,13 @@ class Transfer {
   // Appends every piece that continues the file; false when a write fails. The lock is held
   // and let go around the writes and the progress routine.
   bool AppendArrived(std::unique_lock<std::mutex>& lock);
+  // Calls the routine the first time a connection has been given up, without the lock.
+  void TellRefusal(std::unique_lock<std::mutex>& lock);
 
   const ParallelDownload& download_;
   AppendFile& file_;
   std::atomic<bool> stopping_ = false;
+  std::mutex copying_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -102,19 +106,12 @@ Outcome Transfer::Run(std::vector<std::shared_ptr<HttpRequest>> requests) {
       if (!AppendArrived(lock)) {
         break;
       }
+      TellRefusal(lock);
       if (total_ && (written_ == *total_ || endOfFile_)) {
         EndLocked(MakeOutcome(OutcomeCode::kComplete));
       }
       if (ending_.code != OutcomeCode::kNone) {
         break;
-      }
-      if (refused_ && !refusalTold_) {
-        refusalTold_ = true;
-        if (download_.connectionRefused) {
-          lock.unlock();
-          download_.connectionRefused();
-          lock.lock();
-        }
       }
       if (download_.stopAsked) {
         lock.unlock();
@@ -138,7 +135,20 @@ Outcome Transfer::Run(std::vector<std::shared_ptr<HttpRequest>> requests) {
   if (ending_.code != OutcomeCode::kWriteFailed) {
     static_cast<void>(AppendArrived(lock));
   }
+  TellRefusal(lock);
   return ending_;
+}
+
+void Transfer::TellRefusal(std::unique_lock<std::mutex>& lock) {
+  if (!refused_ || refusalTold_) {
+    return;
+  }
+  refusalTold_ = true;
+  if (download_.connectionRefused) {
+    lock.unlock();
+    download_.connectionRefused();
+    lock.lock();
+  }
 }
 
 bool Transfer::AppendArrived(std::unique_lock<std::mutex>& lock) {
@@ -199,8 +209,12 @@ std::optional<ByteRange> Transfer::NextRange() {
     const std::int64_t ahead = handedOut_ - written_;
     if (!total_ ? !firstRangeOut_
                 : handedOut_ < *total_ && ahead < download_.connections * download_.rangeBytes) {
+      // The first range only has to bring the file's size, while every other connection
+      // waits for it: a short one.
+      const std::int64_t size =
+          firstRangeOut_ ? download_.rangeBytes : std::min(download_.rangeBytes, kFirstRangeBytes);
       firstRangeOut_ = true;
-      std::int64_t last = handedOut_ + download_.rangeBytes - 1;
+      std::int64_t last = handedOut_ + size - 1;
       if (total_) {
         last = std::min(last, *total_ - 1);
       }
@@ -226,11 +240,18 @@ bool Transfer::Fetch(HttpRequest& request, ByteRange range) {
       std::lock_guard lock(mutex_);
       learned = total_.value_or(0);
     }
-    RangeReply reply = JudgeRangeReply(request, offset, learned);
-    const int status = request.Status();
-    // Opened again at once, so that the request object lets go of the reply it holds while
-    // this connection waits for its next range.
-    request.Open("GET", download_.url, true);
+    RangeReply reply;
+    int status = 0;
+    {
+      // The body is copied out of the request object: one connection at a time, so that at
+      // most one range is held twice.
+      std::lock_guard copying(copying_);
+      reply = JudgeRangeReply(request, offset, learned);
+      status = request.Status();
+      // Opened again at once, so that the request object lets go of the reply it holds while
+      // this connection waits for its next range.
+      request.Open("GET", download_.url, true);
+    }
     if (reply.outcome.code != OutcomeCode::kNone || !reply.range) {
       std::lock_guard lock(mutex_);
       if (!piece.empty()) {

@@ -43,11 +43,12 @@ struct ParallelDownload {
 // once every range before it is in, so that the file is always a prefix of the remote file
 // and a later transfer continues from its length alone. Ranges that arrive early wait in
 // memory; no connection asks for a range more than `connections` ranges past the file's end.
-// Every reply must pass the checks of the one-connection transfer. The first range goes alone,
-// so that the file's size is known before the other connections ask for anything; after that a
-// connection the server refuses (503, 429, a refused or broken connection, a whole file instead
-// of a range) is given up and its range fetched on another, down to the last connection, whose
-// refusal ends the transfer. The outcome has the codes of RangeDownloader; a stop is kAborted.
+// Every reply must pass the checks of the one-connection transfer. The first range (at most
+// 64 KiB) goes alone, so that the file's size is known before the other connections ask for
+// anything; after that a connection the server refuses (503, 429, a refused or broken
+// connection, a whole file instead of a range) is given up and its range fetched on another,
+// down to the last connection, whose refusal ends the transfer. The outcome has the codes of
+// RangeDownloader; a stop is kAborted.
 [[nodiscard]] Outcome RunParallelDownload(const ParallelDownload& download);
 
 }  // namespace quorvane
