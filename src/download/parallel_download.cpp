@@ -206,9 +206,10 @@ std::optional<ByteRange> Transfer::NextRange() {
       givenBack_.erase(first);
       return range;
     }
-    const std::int64_t ahead = handedOut_ - written_;
-    if (!total_ ? !firstRangeOut_
-                : handedOut_ < *total_ && ahead < download_.connections * download_.rangeBytes) {
+    // One range more than there are connections: a connection whose range came in before the
+    // one in front of it goes on with the next instead of standing idle.
+    const std::int64_t window = (download_.connections + 1) * download_.rangeBytes;
+    if (!total_ ? !firstRangeOut_ : handedOut_ < *total_ && handedOut_ - written_ < window) {
       // The first range only has to bring the file's size, while every other connection
       // waits for it: a short one.
       const std::int64_t size =

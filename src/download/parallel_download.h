@@ -42,7 +42,8 @@ struct ParallelDownload {
 // Asks for consecutive ranges on every connection side by side and appends each range only
 // once every range before it is in, so that the file is always a prefix of the remote file
 // and a later transfer continues from its length alone. Ranges that arrive early wait in
-// memory; no connection asks for a range more than `connections` ranges past the file's end.
+// memory; no connection asks for a range more than `connections` + 1 ranges past the file's
+// end.
 // Every reply must pass the checks of the one-connection transfer. The first range (at most
 // 64 KiB) goes alone, so that the file's size is known before the other connections ask for
 // anything; after that a connection the server refuses (503, 429, a refused or broken
