@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -96,12 +97,21 @@ class Transfer {
 Outcome Transfer::Run(std::vector<std::shared_ptr<HttpRequest>> requests) {
   working_ = static_cast<int>(requests.size());
   std::vector<std::thread> threads;
-  threads.reserve(requests.size());
   for (const std::shared_ptr<HttpRequest>& request : requests) {
-    threads.emplace_back([this, request] { Work(*request); });
+    try {
+      threads.emplace_back([this, request] { Work(*request); });
+    } catch (const std::system_error&) {
+      // The system has no thread left to give: the connections that started carry on.
+      std::lock_guard lock(mutex_);
+      working_ = static_cast<int>(threads.size());
+      break;
+    }
   }
   {
     std::unique_lock lock(mutex_);
+    if (threads.empty()) {
+      EndLocked(MakeOutcome(OutcomeCode::kNotInitialised));
+    }
     for (;;) {
       if (!AppendArrived(lock)) {
         break;

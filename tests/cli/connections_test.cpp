@@ -15,6 +15,7 @@
 
 #include "cli_process.h"
 #include "support/nginx_fixture.h"
+#include "support/stand_in_resolver.h"
 #include "support/test_http_server.h"
 
 namespace quorvane::test {
@@ -66,6 +67,43 @@ TEST_F(SeveralConnections, FetchFromNginxByteForByteAndContinueAPartialFile) {
   }
   // The ranges really went over several connections.
   EXPECT_GE(ConnectionsIn(nginx.AccessLogLines()).size(), 4u);
+}
+
+// `get` passes the count on, and the finished file is checked against the resolved MD5.
+TEST_F(SeveralConnections, GetDownloadsTheResolvedFileAndChecksItsMd5) {
+  const std::string remote = Pattern(100 * 1024 + 3);
+  WriteWholeFile(folder_ + "/www/sample.bin", remote);
+  NginxFixture nginx(folder_ + "/www");
+  ASSERT_TRUE(nginx.ready()) << nginx.ErrorLog();
+  StandInResolver resolver(StandInResolver::Options{.downloadBase = nginx.Url(""),
+                                                    .sampleFile = folder_ + "/www/sample.bin"});
+  ASSERT_TRUE(resolver.started());
+
+  const CliResult result = RunCli({"get", "--connections", "3", "--resolver", resolver.base(),
+                                   "--dir", folder_, "https://pan.baidu.com/s/1qYsAmpL"});
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("\n下载完毕\n文件 MD5 校验通过："), std::string::npos) << result.err;
+  EXPECT_TRUE(ReadWholeFile(folder_ + "/sample.bin") == remote);
+}
+
+// A file-size limit makes the fifth range's write fail: the transfer ends there, with the four
+// ranges before it in the file.
+TEST_F(SeveralConnections, AWriteThatFailsEndsWithThePrefixKept) {
+  const std::string remote = Pattern(64 * 1024 + 1);
+  WriteWholeFile(folder_ + "/www/data.bin", remote);
+  NginxFixture nginx(folder_ + "/www");
+  ASSERT_TRUE(nginx.ready()) << nginx.ErrorLog();
+
+  // bash counts the limit in KiB; the signal is ignored so that the write itself fails.
+  CliProcess cli(
+      {"download", "--connections", "4", "--chunk-kb", "4", nginx.Url("data.bin"), Target()},
+      {"bash", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$@\"", "limited"});
+  const CliResult result = cli.Wait();
+
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.err, "写入本地文件失败！\n");
+  EXPECT_TRUE(ReadWholeFile(Target()) == remote.substr(0, 4 * kRange));
 }
 
 // The remote file as 206 replies of the scriptable server, one per range the download asks for,
