@@ -24,7 +24,7 @@ namespace {
 constexpr int kWaitStepMs = 50;
 constexpr int kTooManyRequests = 429;
 constexpr int kServiceUnavailable = 503;
-constexpr std::int64_t kFirstRangeBytes = 64 * 1024;
+constexpr std::int64_t kFirstRangeBytes = std::int64_t{64} * 1024;
 
 // A request is given up when it averages under 100 bytes a second, as with one connection.
 std::int64_t TimeoutFor(std::int64_t bytes) {
@@ -51,7 +51,7 @@ class Transfer {
   Transfer(const ParallelDownload& download, AppendFile& file)
       : download_(download), file_(file), written_(file.Length()), handedOut_(written_) {}
 
-  Outcome Run(std::vector<std::shared_ptr<HttpRequest>> requests);
+  Outcome Run(const std::vector<std::shared_ptr<HttpRequest>>& requests);
 
  private:
   void Work(HttpRequest& request);
@@ -94,7 +94,7 @@ class Transfer {
   Outcome ending_;
 };
 
-Outcome Transfer::Run(std::vector<std::shared_ptr<HttpRequest>> requests) {
+Outcome Transfer::Run(const std::vector<std::shared_ptr<HttpRequest>>& requests) {
   working_ = static_cast<int>(requests.size());
   std::vector<std::thread> threads;
   for (const std::shared_ptr<HttpRequest>& request : requests) {
@@ -345,7 +345,7 @@ Outcome RunParallelDownload(const ParallelDownload& download) {
                                                                        : OutcomeCode::kCannotOpen);
   }
   Transfer transfer(download, file);
-  const Outcome outcome = transfer.Run(std::move(requests));
+  Outcome outcome = transfer.Run(requests);
   // As with one connection: a file this transfer created and got nothing for goes again.
   if (outcome.code == OutcomeCode::kComplete) {
     file.Close();

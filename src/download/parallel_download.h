@@ -15,7 +15,7 @@ namespace quorvane {
 // The range size with several connections. Each range costs its connection one idle round
 // trip: at 2 MiB that is 4 % of a range at 2 MB/s over a 40 ms round trip, so a connection the
 // server caps stays busy, while the ranges held in memory stay about 2 MiB per connection.
-inline constexpr std::int64_t kParallelRangeBytes = 2 * 1024 * 1024;
+inline constexpr std::int64_t kParallelRangeBytes = std::int64_t{2} * 1024 * 1024;
 
 // One remote file fetched over several connections at once.
 struct ParallelDownload {
