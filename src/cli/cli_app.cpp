@@ -85,7 +85,7 @@ int RunCli(int argc, char** argv) {
       "download", "Download URL into FILE in byte ranges, continuing FILE when it exists");
   downloadCommand
       ->add_option("--chunk-kb", download.chunkKb,
-                   "Kilobytes asked for per request (0 means 4); by default 20, or 4096 with "
+                   "Kilobytes asked for per request (0 means 4); by default 20, or 2048 with "
                    "several connections")
       ->check(CLI::Range(0, 255));
   downloadCommand->add_option("--referrer", download.referrer, "Value of the Referer header");

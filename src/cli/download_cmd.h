@@ -13,7 +13,7 @@
 namespace quorvane {
 
 struct DownloadOptions {
-  // 0 to 255; 0 means 4. Unset: 20, or 4 MiB with several connections.
+  // 0 to 255; 0 means 4. Unset: 20, or 2 MiB with several connections.
   std::optional<int> chunkKb;
   int connections = 1;  // 1 to 16
   std::string referrer;
