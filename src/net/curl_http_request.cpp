@@ -194,8 +194,9 @@ struct CurlHttpRequest::Transfer {
       Fail(RequestFailure::kCannotConnect);
       return;
     }
+    // The request goes out on the next ReadyState or wait, which the caller makes at once;
+    // moving the transfer on here as well would only cost another look at the socket.
     running = true;
-    Perform();
   }
 
   // Moves the transfer on as far as it can go without blocking.
