@@ -52,6 +52,14 @@ CLI::App* AddCommand(CLI::App& app, const char* name, const char* description) {
   return command;
 }
 
+void AddConnectionsOption(CLI::App& command, int& connections) {
+  command
+      .add_option("--connections", connections,
+                  _("Connections fetching consecutive ranges at once, appended in order"))
+      ->check(CLI::Range(1, 16))
+      ->capture_default_str();
+}
+
 }  // namespace
 
 int RunCli(int argc, char** argv) {
@@ -83,7 +91,7 @@ int RunCli(int argc, char** argv) {
   app.fallthrough();
   CommonOptions common;
   app.add_flag("-q,--quiet", common.quiet, _("Write nothing but errors"));
-  // -x is curl's proxy option: there is one connection, so no connection count to set.
+  // -x is curl's proxy option; the connection count is --connections.
   std::optional<std::string> proxy;
   app.add_option("-x,--proxy", proxy,
                  _("Proxy for every request, instead of http_proxy and https_proxy"));
@@ -105,11 +113,13 @@ int RunCli(int argc, char** argv) {
   CLI::App* downloadCommand = AddCommand(
       app, "download", _("Download URL into FILE in byte ranges, continuing FILE when it exists"));
   downloadCommand
-      ->add_option("--chunk-kb", download.chunkKb, _("Kilobytes asked for per request (0 means 4)"))
-      ->check(CLI::Range(0, 255))
-      ->capture_default_str();
+      ->add_option("--chunk-kb", download.chunkKb,
+                   _("Kilobytes asked for per request (0 means 4); by default 20, or 2048 with "
+                     "several connections"))
+      ->check(CLI::Range(0, 255));
   downloadCommand->add_option("--referrer", download.referrer, _("Value of the Referer header"));
   downloadCommand->add_option("URL", download.url, _("Address of the remote file"))->required();
+  AddConnectionsOption(*downloadCommand, download.connections);
   CLI::Option* fileArgument =
       downloadCommand->add_option("FILE", download.file, _("Local file to write"));
   downloadCommand
@@ -128,6 +138,7 @@ int RunCli(int argc, char** argv) {
   getCommand->add_flag("--json", get.json,
                        _("Print one JSON object on stdout: the resolved fields, file, outcome and "
                          "md5_verdict"));
+  AddConnectionsOption(*getCommand, get.connections);
   getCommand->add_option("LINK", get.link, _("The share link, sent as given"))->required();
 
   FetchOptions fetch;

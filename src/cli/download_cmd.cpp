@@ -1,8 +1,13 @@
 #include "cli/download_cmd.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "cli/exit_codes.h"
 #include "cli/interrupt.h"
@@ -11,6 +16,7 @@
 #include "cli/terminal_text.h"
 #include "download/md5_check.h"
 #include "download/outcome.h"
+#include "download/parallel_download.h"
 #include "download/range_downloader.h"
 #include "download/steady_clock.h"
 #include "download/stoppable_request.h"
@@ -20,6 +26,10 @@
 namespace quorvane {
 
 namespace {
+
+#ifdef __GLIBC__
+constexpr int kMappedBlockBytes = 1024 * 1024;
+#endif
 
 // How long Ctrl-C waits for the range on its way before the request is abandoned.
 constexpr std::int64_t kInterruptGraceMs = 2000;
@@ -33,21 +43,10 @@ int Report(const CommonOptions& common, const Outcome& outcome, const Md5Values&
   return exitCode;
 }
 
-}  // namespace
-
-DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
-                           int chunkKb, TargetLinks links, const Text& expectedMd5,
-                           const CommonOptions& common) {
-  // The downloader names files in code page 936; a path that does not survive the trip would
-  // have the bytes land in a file of another name.
-  const Text target = Cp936FromUtf8(fileUtf8);
-  if (Utf8FromCp936(target) != fileUtf8) {
-    PrintError(
-        FormatMessage(_("the file name cannot be written in code page 936: %s"), fileUtf8.c_str()));
-    return {kExitLocalFile};
-  }
-
-  CatchInterrupt();
+// One connection, as the window downloads: Ctrl-C lets the range on its way arrive first.
+Outcome DownloadOverOneConnection(const Text& url, const Text& referrer, const Text& target,
+                                  int chunkKb, TargetLinks links, const CommonOptions& common,
+                                  ProgressDisplay& display) {
   const auto clock = std::make_shared<SteadyClock>();
   // The request object is made at Initialise, after `downloader` exists.
   RangeDownloader downloader(
@@ -57,7 +56,6 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
             [&downloader] { downloader.Abort(); }, kInterruptGraceMs, clock);
       },
       clock);
-  ProgressDisplay display(stderr, fileUtf8, !common.quiet);
   const bool initialised = downloader.Initialise(
       // The speed of one range swings too much to show; the display keeps its own average.
       [&](const Text&, std::int64_t totalLength, std::int32_t, std::int32_t percentage) {
@@ -69,16 +67,74 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
       },
       nullptr);
   if (!initialised) {
-    return {Report(common, MakeOutcome(OutcomeCode::kNotInitialised)),
-            OutcomeCode::kNotInitialised};
+    return MakeOutcome(OutcomeCode::kNotInitialised);
   }
   downloader.SetTargetFile(target, links);
   downloader.SetSource(url, referrer);
   downloader.SetChunkSize(static_cast<std::uint8_t>(chunkKb));
   static_cast<void>(downloader.Start());
-  display.Finish();
+  return downloader.outcome();
+}
 
-  const Outcome transfer = downloader.outcome();
+// Several connections: Ctrl-C stops them at once, since every byte in the file is whole.
+Outcome DownloadInParallel(const Text& url, const Text& referrer, const Text& target,
+                           std::optional<int> chunkKb, int connections, TargetLinks links,
+                           const CommonOptions& common, ProgressDisplay& display) {
+  ParallelDownload download;
+  download.makeRequest = [&common] {
+    return std::make_shared<CurlHttpRequest>(nullptr, common.proxy);
+  };
+  download.clock = std::make_shared<SteadyClock>();
+  download.url = url;
+  download.referrer = referrer;
+  download.targetPath = target;
+  download.links = links;
+  download.connections = connections;
+  if (chunkKb) {
+    download.rangeBytes = (*chunkKb == 0 ? 4 : *chunkKb) * std::int64_t{1024};
+  }
+  download.progress = [&display](std::int64_t totalLength, std::int64_t fileLength) {
+    display.Update(totalLength, TruncateToInteger(static_cast<double>(fileLength) * 100.0 /
+                                                  static_cast<double>(totalLength)));
+  };
+  download.connectionRefused = [&display, &common] {
+    if (!common.quiet) {
+      display.Finish();
+      PrintError(_("the server refused some connections; carrying on with the others"));
+    }
+  };
+  download.stopAsked = InterruptRequested;
+#ifdef __GLIBC__
+  // Ranges of a MiB or more come and go on every connection's thread; mapped on their own,
+  // they go back to the system when freed instead of piling up in per-thread heaps.
+  mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+#endif
+  return RunParallelDownload(download);
+}
+
+}  // namespace
+
+DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
+                           std::optional<int> chunkKb, int connections, TargetLinks links,
+                           const Text& expectedMd5, const CommonOptions& common) {
+  // The downloader names files in code page 936; a path that does not survive the trip would
+  // have the bytes land in a file of another name.
+  const Text target = Cp936FromUtf8(fileUtf8);
+  if (Utf8FromCp936(target) != fileUtf8) {
+    PrintError(
+        FormatMessage(_("the file name cannot be written in code page 936: %s"), fileUtf8.c_str()));
+    return {kExitLocalFile};
+  }
+
+  CatchInterrupt();
+  ProgressDisplay display(stderr, fileUtf8, !common.quiet);
+  const Outcome transfer =
+      connections > 1
+          ? DownloadInParallel(url, referrer, target, chunkKb, connections, links, common, display)
+          : DownloadOverOneConnection(url, referrer, target,
+                                      chunkKb.value_or(kDefaultChunkKilobytes), links, common,
+                                      display);
+  display.Finish();
   const int transferExit = Report(common, transfer);
   if (transfer.code != OutcomeCode::kComplete || !IsMd5Text(expectedMd5)) {
     return {transferExit, transfer.code};
@@ -91,7 +147,7 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
 int RunDownload(const DownloadOptions& options, const CommonOptions& common) {
   // The user named FILE, so it may be a link; no MD5 is known for a bare address.
   return DownloadToFile(Cp936FromUtf8(options.url), Cp936FromUtf8(options.referrer), options.file,
-                        options.chunkKb, TargetLinks::kFollow, Text(), common)
+                        options.chunkKb, options.connections, TargetLinks::kFollow, Text(), common)
       .exitCode;
 }
 

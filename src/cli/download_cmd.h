@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/common_options.h"
@@ -12,7 +13,9 @@
 namespace quorvane {
 
 struct DownloadOptions {
-  int chunkKb = kDefaultChunkKilobytes;  // 0 to 255; 0 means 4
+  // 0 to 255; 0 means 4. Unset: 20, or 2 MiB with several connections.
+  std::optional<int> chunkKb;
+  int connections = 1;  // 1 to 16
   std::string referrer;
   std::string url;
   std::string file;  // UTF-8 path
@@ -25,14 +28,15 @@ struct DownloadEnd {
 };
 
 // Downloads `url` into `fileUtf8` range by range, continuing what the file already holds, and
-// prints the outcome text on stderr (the progress line too, when stderr is a terminal). When
+// prints the outcome text on stderr (the progress line too, when stderr is a terminal). More
+// than one connection fetches consecutive ranges side by side, still appended in order. When
 // `expectedMd5` is 32 hexadecimal digits, a complete file is then compared with it and the
 // result printed on the next line. The exit code follows the outcome of the transfer, or of
 // the check when there was one: see ExitCodeFor.
 [[nodiscard]] DownloadEnd DownloadToFile(const Text& url, const Text& referrer,
-                                         const std::string& fileUtf8, int chunkKb,
-                                         TargetLinks links, const Text& expectedMd5,
-                                         const CommonOptions& common);
+                                         const std::string& fileUtf8, std::optional<int> chunkKb,
+                                         int connections, TargetLinks links,
+                                         const Text& expectedMd5, const CommonOptions& common);
 
 // `quorvane-cli download`.
 [[nodiscard]] int RunDownload(const DownloadOptions& options, const CommonOptions& common);

@@ -68,7 +68,7 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
   }
   path += name;
   const DownloadEnd end =
-      DownloadToFile(resolved.downloadAddress, Text(), path, kDefaultChunkKilobytes,
+      DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt, options.connections,
                      TargetLinks::kRefuse, options.noVerify ? Text() : resolved.fileMd5, common);
   if (options.json && end.transfer != OutcomeCode::kNone) {
     std::printf(

@@ -45,6 +45,7 @@ void ProgressDisplay::Update(std::int64_t totalLength, std::int32_t percentage) 
 void ProgressDisplay::Finish() {
   if (drawn_) {
     std::fputc('\n', terminal_);
+    drawn_ = false;
   }
 }
 

@@ -16,7 +16,8 @@ class ProgressDisplay {
   ProgressDisplay(std::FILE* terminal, std::string targetPathUtf8, bool wanted);
 
   void Update(std::int64_t totalLength, std::int32_t percentage);
-  // Ends the progress line, so that the outcome gets a line of its own.
+  // Ends the progress line, so that the outcome or a notice gets a line of its own; the next
+  // update starts a new one.
   void Finish();
 
  private:

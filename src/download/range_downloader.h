@@ -3,13 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "download/append_file.h"
 #include "download/clock.h"
-#include "download/content_range.h"
 #include "download/http_request.h"
 #include "download/outcome.h"
+#include "download/range_reply.h"
 #include "text/text.h"
 
 namespace quorvane {
@@ -78,13 +77,8 @@ class RangeDownloader {
   [[nodiscard]] std::int64_t SendRangeRequest(HttpRequest& request, std::int64_t nextOffset);
   // These return false, with the outcome set, when the transfer must end.
   [[nodiscard]] bool AwaitReply(HttpRequest& request, std::int64_t sendTime);
-  [[nodiscard]] bool AppendRange(HttpRequest& request, AppendFile& file, std::int64_t& nextOffset);
-  [[nodiscard]] bool AcceptEndOfFile(HttpRequest& request, std::int64_t nextOffset);
-  // The reply's Content-Range, when it is there, well formed, names a total (and a range when
-  // `rangeRequired`) and that total is the one learned so far.
-  [[nodiscard]] std::optional<ContentRange> ReadContentRange(HttpRequest& request,
-                                                             bool rangeRequired);
-  [[nodiscard]] bool KeepsTheLearnedTotal(std::int64_t total);
+  [[nodiscard]] bool AppendReply(const RangeReply& reply, AppendFile& file,
+                                 std::int64_t& nextOffset);
   void ReportProgress(std::int64_t sendTime);
 
   std::function<std::shared_ptr<HttpRequest>()> makeRequest_;

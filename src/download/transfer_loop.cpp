@@ -3,12 +3,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "download/append_file.h"
-#include "download/content_range.h"
 #include "download/outcome.h"
 #include "download/range_downloader.h"
+#include "download/range_reply.h"
 #include "text/text.h"
 
 namespace quorvane {
@@ -18,32 +17,6 @@ namespace {
 // How long one wait for the reply may block before the time-out and the abort flag are
 // tested again.
 constexpr int kWaitStepMs = 1000;
-constexpr int kPartialContent = 206;
-constexpr int kRangeNotSatisfiable = 416;
-
-bool IsIdentityEncoding(const Text& contentEncoding) {
-  return contentEncoding.empty() || ToLowerCase(TrimSpaces(contentEncoding)) == "identity";
-}
-
-// Only for a failure: the causes of a request that got no reply.
-OutcomeCode FailureOutcome(RequestFailure failure) {
-  switch (failure) {
-    case RequestFailure::kUnsupportedAddress:
-      return OutcomeCode::kUnsupportedAddress;
-    case RequestFailure::kHostNotFound:
-      return OutcomeCode::kHostNotFound;
-    case RequestFailure::kCannotConnect:
-      return OutcomeCode::kCannotConnect;
-    case RequestFailure::kConnectTimedOut:
-      return OutcomeCode::kConnectTimedOut;
-    case RequestFailure::kTlsFailed:
-      return OutcomeCode::kTlsFailed;
-    case RequestFailure::kNone:
-    case RequestFailure::kReplyBroken:
-      break;
-  }
-  return OutcomeCode::kReplyBroken;
-}
 
 }  // namespace
 
@@ -85,23 +58,12 @@ bool RangeDownloader::Start() {
     if (!AwaitReply(*request, sendTime)) {
       break;
     }
-    // No server answered: that, not a missing range, is what the user must hear.
-    if (const RequestFailure failure = request->Failure(); failure != RequestFailure::kNone) {
-      outcome_ = MakeOutcome(FailureOutcome(failure));
+    const RangeReply reply = JudgeRangeReply(*request, nextOffset, totalLength_);
+    if (reply.outcome.code != OutcomeCode::kNone) {
+      outcome_ = reply.outcome;
       break;
     }
-    const int status = request->Status();
-    if (status >= 300 && status != kRangeNotSatisfiable) {
-      outcome_ = {OutcomeCode::kHttpError, request->StatusText()};
-      break;
-    }
-    if (status != kPartialContent && status != kRangeNotSatisfiable) {
-      outcome_ = MakeOutcome(OutcomeCode::kNoRanges);
-      break;
-    }
-    const bool carryOn = status == kPartialContent ? AppendRange(*request, file, nextOffset)
-                                                   : AcceptEndOfFile(*request, nextOffset);
-    if (!carryOn) {
+    if (!AppendReply(reply, file, nextOffset)) {
       break;
     }
     ReportProgress(sendTime);
@@ -109,7 +71,7 @@ bool RangeDownloader::Start() {
     if (!initialised_) {
       break;
     }
-    if (bytesDone_ == totalLength_ || status == kRangeNotSatisfiable) {
+    if (bytesDone_ == totalLength_ || !reply.range) {
       outcome_ = MakeOutcome(OutcomeCode::kComplete);
       break;
     }
@@ -135,16 +97,7 @@ bool RangeDownloader::Start() {
 }
 
 std::int64_t RangeDownloader::SendRangeRequest(HttpRequest& request, std::int64_t nextOffset) {
-  request.Open("GET", url_, true);
-  request.SetRequestHeader("Referer", referrer_);
-  request.SetRequestHeader("Accept", "*/*");
-  request.SetRequestHeader("User-Agent", "Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)");
-  request.SetRequestHeader("Range", Concat(Text("bytes="), NumberToText(nextOffset), "-",
-                                           NumberToText(nextOffset + chunkSize_ - 1)));
-  request.SetRequestHeader("Content-Type", "application/octet-stream");
-  request.SetRequestHeader("Pragma", "no-cache");
-  request.SetRequestHeader("Cache-Control", "no-cache");
-  request.Send();
+  quorvane::SendRangeRequest(request, url_, referrer_, nextOffset, nextOffset + chunkSize_ - 1);
   return clock_->NowMs();
 }
 
@@ -166,85 +119,24 @@ bool RangeDownloader::AwaitReply(HttpRequest& request, std::int64_t sendTime) {
   return true;
 }
 
-bool RangeDownloader::AppendRange(HttpRequest& request, AppendFile& file,
+bool RangeDownloader::AppendReply(const RangeReply& reply, AppendFile& file,
                                   std::int64_t& nextOffset) {
-  const std::optional<ContentRange> contentRange = ReadContentRange(request, true);
-  if (!contentRange) {
-    return false;
+  // A 416 that names the file's length: nothing more to append.
+  if (!reply.range) {
+    totalLength_ = reply.total;
+    bytesDone_ = nextOffset;
+    return true;
   }
-  const ByteRange range = *contentRange->range;
-  if (range.first != nextOffset) {
-    outcome_ = MakeOutcome(OutcomeCode::kRangeMismatch);
-    return false;
-  }
-  // A compressed body is not the file's bytes.
-  if (!IsIdentityEncoding(request.GetResponseHeader("Content-Encoding"))) {
-    outcome_ = MakeOutcome(OutcomeCode::kEncoded);
-    return false;
-  }
-  const Bytes body = request.ResponseBody();
-  if (static_cast<std::int64_t>(body.size()) != range.last - range.first + 1) {
-    outcome_ = MakeOutcome(OutcomeCode::kBodyLengthMismatch);
-    return false;
-  }
-  if (!file.Append(body)) {
+  if (!file.Append(reply.body)) {
     outcome_ = MakeOutcome(OutcomeCode::kWriteFailed);
     return false;
   }
   if (totalLength_ == 0) {
-    totalLength_ = *contentRange->total;
+    totalLength_ = reply.total;
   }
   // The range lies inside the total, which stays the same, so the count never passes it.
-  bytesDone_ += range.last - nextOffset + 1;
-  nextOffset = range.last + 1;
-  return true;
-}
-
-// A 416 says that the first byte asked for lies at or past the end of the remote file. Its
-// body is no part of the file. The local file is complete only if it has exactly the size the
-// reply names; without a size, nothing shows that it is whole.
-bool RangeDownloader::AcceptEndOfFile(HttpRequest& request, std::int64_t nextOffset) {
-  const std::optional<ContentRange> contentRange = ReadContentRange(request, false);
-  if (!contentRange) {
-    return false;
-  }
-  if (*contentRange->total != nextOffset) {
-    outcome_ = MakeOutcome(OutcomeCode::kLocalLengthDiffers);
-    return false;
-  }
-  totalLength_ = *contentRange->total;
-  bytesDone_ = nextOffset;
-  return true;
-}
-
-std::optional<ContentRange> RangeDownloader::ReadContentRange(HttpRequest& request,
-                                                              bool rangeRequired) {
-  const Text header = request.GetResponseHeader("Content-Range");
-  if (header.empty()) {
-    outcome_ = MakeOutcome(OutcomeCode::kLengthUnknown);
-    return std::nullopt;
-  }
-  std::optional<ContentRange> contentRange = ParseContentRange(header);
-  if (!contentRange || (rangeRequired && !contentRange->range)) {
-    outcome_ = MakeOutcome(OutcomeCode::kInvalidRange);
-    return std::nullopt;
-  }
-  if (!contentRange->total) {
-    outcome_ = MakeOutcome(OutcomeCode::kLengthUnknown);
-    return std::nullopt;
-  }
-  if (!KeepsTheLearnedTotal(*contentRange->total)) {
-    return std::nullopt;
-  }
-  return contentRange;
-}
-
-// Ranges of a file whose size changed on the server belong to another file.
-bool RangeDownloader::KeepsTheLearnedTotal(std::int64_t total) {
-  if (totalLength_ != 0 && total != totalLength_) {
-    outcome_ = MakeOutcome(OutcomeCode::kTotalChanged);
-    return false;
-  }
+  bytesDone_ += reply.range->last - nextOffset + 1;
+  nextOffset = reply.range->last + 1;
   return true;
 }
 

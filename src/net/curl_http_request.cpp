@@ -25,8 +25,9 @@ constexpr int kOpened = 1;
 // Large enough that a range of the biggest chunk arrives in a few reads.
 constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr long kMaxRedirects = 10;
-// Room reserved up front for a body; larger ones grow as they arrive.
-constexpr std::int64_t kMaxReservedBytes = 1024 * 1024;
+// Room reserved up front for a body, so that a range up to this size is never moved while it
+// grows; only the pages the body fills are ever touched.
+constexpr std::int64_t kMaxReservedBytes = 16 * 1024 * 1024;
 // Below the shortest time-out the downloader gives a request (40.96 s for its smallest range),
 // so that a server that never accepts the connection is reported as such.
 constexpr long kConnectTimeoutMs = 30000;
@@ -149,7 +150,8 @@ struct CurlHttpRequest::Transfer {
     status = 0;
     statusText.clear();
     responseHeaders.clear();
-    body.clear();
+    // Let go of the storage too: a connection that waits between ranges holds no old range.
+    Bytes().swap(body);
     bodyTooLarge = false;
     failure = RequestFailure::kNone;
   }
@@ -192,8 +194,9 @@ struct CurlHttpRequest::Transfer {
       Fail(RequestFailure::kCannotConnect);
       return;
     }
+    // The request goes out on the next ReadyState or wait, which the caller makes at once;
+    // moving the transfer on here as well would only cost another look at the socket.
     running = true;
-    Perform();
   }
 
   // Moves the transfer on as far as it can go without blocking.
@@ -254,7 +257,9 @@ struct CurlHttpRequest::Transfer {
       transfer.bodyTooLarge = true;
       return 0;
     }
-    transfer.body.insert(transfer.body.end(), data, data + length);
+    // As bytes, so that the copy is one block move rather than a loop over converted chars.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    transfer.body.insert(transfer.body.end(), bytes, bytes + length);
     return length;
   }
 };
@@ -307,8 +312,9 @@ void CurlHttpRequest::WaitForResponse(int milliseconds) {
   const auto deadline = steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
     // A reply that is already complete must not cost a wait: with nothing left to watch,
-    // curl_multi_poll would sleep its whole time-out.
-    t.Perform();
+    // curl_multi_poll would sleep its whole time-out. The transfer was moved on by whatever
+    // ran last (Send, ReadyState, the poll below), so it is not moved on again before the
+    // poll, which returns at once when the socket has something.
     if (!t.running) return;
     auto now = steady_clock::now();
     if (t.whileWaiting && now - t.lastWhileWaiting >= kWhileWaitingPeriod) {
@@ -326,6 +332,7 @@ void CurlHttpRequest::WaitForResponse(int milliseconds) {
     const auto waitMs =
         std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(wait).count());
     curl_multi_poll(t.multi.get(), nullptr, 0, static_cast<int>(waitMs), nullptr);
+    t.Perform();
   }
 }
 

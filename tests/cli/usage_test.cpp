@@ -44,6 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ChunkNotANumber",
                   {"download", "--chunk-kb", "ten", "u", "f"},
                   "quorvane-cli download"},
+        UsageCase{
+            "NoConnections", {"download", "--connections", "0", "u", "f"}, "quorvane-cli download"},
+        UsageCase{"ConnectionsAboveRange",
+                  {"get", "--connections", "17", "https://pan.baidu.com/s/1x"},
+                  "quorvane-cli get"},
         UsageCase{"OptionWithoutValue",
                   {"fetch", "http://127.0.0.1:1/", "--header"},
                   "quorvane-cli fetch"},

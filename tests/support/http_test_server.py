@@ -12,7 +12,10 @@ The replies come from FILE, a JSON object {"replies": [reply, ...]}. FILE is rea
 whenever it changes (write it elsewhere and rename it into place), which starts the list
 afresh (a script that should start afresh with the same replies needs some other change, such
 as a counter member of its own). Each request takes the first reply in the list whose "method" and "path" (when given)
-equal its own (for an absolute-form target the path is the part after the host); a reply is
+equal its own (for an absolute-form target the path is the part after the host), whose "range"
+(when given) equals its Range header, and whose "connection" (when given) is the number of the
+connection it came on (1 for the first connection accepted since the script last changed, 2
+for the next...); a reply is
 used once unless it has "repeat": true. A request that no reply fits gets a 404.
 
 Every string in a reply stands for bytes: each character U+0000..U+00FF is one byte (so
@@ -54,6 +57,7 @@ class Script:
         self.lock = threading.Lock()
         self.signature = None
         self.replies = []
+        self.connections = 0
 
     def _reload(self):
         try:
@@ -64,17 +68,28 @@ class Script:
         if content == self.signature:
             return
         self.signature = content
+        self.connections = 0
         try:
             self.replies = list(json.loads(content.decode("utf-8")).get("replies", []))
         except ValueError as error:
             print(f"http_test_server: cannot read {self.path}: {error}", file=sys.stderr)
             self.replies = []
 
-    def take(self, method, path):
+    def next_connection(self):
+        with self.lock:
+            self._reload()
+            self.connections += 1
+            return self.connections
+
+    def take(self, method, path, range_header, connection):
         with self.lock:
             self._reload()
             for index, reply in enumerate(self.replies):
                 if reply.get("method", method) != method or reply.get("path", path) != path:
+                    continue
+                if reply.get("range", range_header) != range_header:
+                    continue
+                if reply.get("connection", connection) != connection:
                     continue
                 if not reply.get("repeat"):
                     del self.replies[index]
@@ -264,6 +279,7 @@ def forward(raw, method, target, version):
 class Handler(socketserver.BaseRequestHandler):
     def handle(self):
         self.request.settimeout(IDLE_SECONDS)
+        number = self.server.script.next_connection()
         connection = Connection(self.request, self.server)
         try:
             while True:
@@ -279,7 +295,7 @@ class Handler(socketserver.BaseRequestHandler):
                 if target.startswith(("http://", "https://")):
                     parts = urllib.parse.urlsplit(target)
                     path = (parts.path or "/") + ("?" + parts.query if parts.query else "")
-                reply = self.server.script.take(method, path)
+                reply = self.server.script.take(method, path, header(headers, "range"), number)
                 if not send_reply(self.request, reply, reply_bytes(reply, method)):
                     return
                 if header(headers, "connection", "").lower() == "close" or version == "HTTP/1.0":

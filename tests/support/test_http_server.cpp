@@ -41,6 +41,8 @@ std::string ReplyJson(const TestHttpServer::Reply& r) {
   json << "]";
   if (!r.method.empty()) json << ", \"method\": " << JsonString(r.method);
   if (!r.path.empty()) json << ", \"path\": " << JsonString(r.path);
+  if (!r.range.empty()) json << ", \"range\": " << JsonString(r.range);
+  if (r.connection > 0) json << ", \"connection\": " << r.connection;
   if (r.repeat) json << ", \"repeat\": true";
   if (r.padTo > 0) json << ", \"pad_to\": " << r.padTo;
   if (r.noLength) json << ", \"no_length\": true";

@@ -8,9 +8,10 @@
 //   ... a request to server.Url("/x") ...
 //   std::vector<std::string> requests = server.Requests();  // the exact bytes, in order
 //
-// Each request takes the first scripted reply whose method and path fit and uses it up (unless
-// `repeat`); one that none fits gets a 404. Script() replaces the list. With `proxy` set, the
-// server forwards absolute-form requests for 127.0.0.1 to that server, as an HTTP proxy does.
+// Each request takes the first scripted reply whose method, path, Range header and connection
+// number fit (those it names) and uses it up (unless `repeat`); one that none fits gets a 404.
+// Script() replaces the list. With `proxy` set, the server forwards absolute-form requests for
+// 127.0.0.1 to that server, as an HTTP proxy does.
 // It ends by itself after `timeLimitSeconds` whatever happens to the test.
 
 #include <cstddef>
@@ -27,6 +28,8 @@ class TestHttpServer {
   struct Reply {
     std::string method{};  // empty: any
     std::string path{};    // empty: any; the target as sent, query included
+    std::string range{};   // empty: any; else the request's Range header
+    int connection = 0;    // 0: any; else 1 for the first connection since Script(), 2 the next...
     bool repeat = false;
     int status = 200;
     std::string reason = "OK";

@@ -1,0 +1,197 @@
+// A long link on loopback, for bench/run-link-bench: a TCP proxy that holds every byte for a
+// fixed time in each direction, so that a round trip costs twice that time.
+//
+//   link_emulator LISTEN_PORT TARGET_PORT DELAY_MS [RATE]
+//
+// Listens on 127.0.0.1:LISTEN_PORT and joins each connection to 127.0.0.1:TARGET_PORT. With
+// RATE (bytes a second), each connection carries at most that towards the client, evenly, with
+// no credit for the time it stood idle: a per-connection cap without the burst that nginx's
+// limit_rate grants every new request. It
+// prints "ready" once it listens, and runs until it is killed. At most kQueueLimit bytes wait in
+// each direction of a connection; a full queue stops reading, so TCP's flow control still works
+// end to end.
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kReadBytes = 64 * 1024;
+constexpr std::size_t kQueueLimit = 8 * 1024 * 1024;
+// The step of a capped connection: 8 ms at 2 MB/s.
+constexpr std::size_t kPacedBytes = 16 * 1024;
+
+struct Piece {
+  Clock::time_point due;
+  std::vector<char> bytes;  // empty: the sender closed its side
+};
+
+// One direction of one connection: a reader that stamps what arrives, a writer that sends it
+// once its time has come.
+class DelayLine {
+ public:
+  DelayLine(int from, int to, std::chrono::milliseconds delay, double rate)
+      : from_(from), to_(to), delay_(delay), rate_(rate) {}
+
+  void Read() {
+    for (;;) {
+      std::vector<char> bytes(kReadBytes);
+      const ssize_t got = recv(from_, bytes.data(), bytes.size(), 0);
+      bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return queued_ < kQueueLimit || broken_; });
+      if (broken_) return;
+      queued_ += bytes.size();
+      const bool end = bytes.empty();
+      pieces_.push_back({Clock::now() + delay_, std::move(bytes)});
+      changed_.notify_all();
+      if (end) return;
+    }
+  }
+
+  void Write() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return !pieces_.empty(); });
+      const Clock::time_point due = pieces_.front().due;
+      lock.unlock();
+      std::this_thread::sleep_until(due);
+      lock.lock();
+      Piece piece = std::move(pieces_.front());
+      pieces_.pop_front();
+      queued_ -= piece.bytes.size();
+      changed_.notify_all();
+      lock.unlock();
+      if (piece.bytes.empty()) {
+        shutdown(to_, SHUT_WR);
+        return;
+      }
+      if (!SendAll(piece.bytes)) {
+        lock.lock();
+        broken_ = true;
+        changed_.notify_all();
+        // The reader may be blocked in recv: ending the reading side wakes it.
+        shutdown(from_, SHUT_RD);
+        return;
+      }
+    }
+  }
+
+ private:
+  bool SendAll(const std::vector<char>& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      std::size_t size = bytes.size() - sent;
+      if (rate_ > 0) {
+        size = std::min(size, kPacedBytes);
+        // Time spent idle earns nothing: the next piece goes no sooner than now.
+        paceFree_ = std::max(paceFree_, Clock::now());
+        std::this_thread::sleep_until(paceFree_);
+        paceFree_ += std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(size) / rate_));
+      }
+      const ssize_t n = send(to_, bytes.data() + sent, size, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  int from_;
+  int to_;
+  std::chrono::milliseconds delay_;
+  double rate_;
+  Clock::time_point paceFree_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Piece> pieces_;
+  std::size_t queued_ = 0;
+  bool broken_ = false;
+};
+
+int ConnectTo(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void NoDelay(int fd) {
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void Join(int client, int targetPort, std::chrono::milliseconds delay, double rate) {
+  const int server = ConnectTo(targetPort);
+  if (server < 0) {
+    close(client);
+    return;
+  }
+  NoDelay(client);
+  NoDelay(server);
+  DelayLine up(client, server, delay, 0);
+  DelayLine down(server, client, delay, rate);
+  std::thread upReader([&] { up.Read(); });
+  std::thread upWriter([&] { up.Write(); });
+  std::thread downReader([&] { down.Read(); });
+  down.Write();
+  downReader.join();
+  upWriter.join();
+  upReader.join();
+  close(server);
+  close(client);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s LISTEN_PORT TARGET_PORT DELAY_MS [RATE]\n", argv[0]);
+    return 2;
+  }
+  const int listenPort = std::atoi(argv[1]);
+  const int targetPort = std::atoi(argv[2]);
+  const std::chrono::milliseconds delay(std::atoi(argv[3]));
+  const double rate = argc == 5 ? std::atof(argv[4]) : 0;
+
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  const int on = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(listenPort));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 64) != 0) {
+    std::perror("link_emulator");
+    return 1;
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+  for (;;) {
+    const int client = accept(listener, nullptr, nullptr);
+    if (client < 0) continue;
+    std::thread(Join, client, targetPort, delay, rate).detach();
+  }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "download/content_range.h"
+#include "download/http_request.h"
+#include "download/outcome.h"
+#include "text/text.h"
+
+namespace quorvane {
+
+// Sends a GET for bytes `first`..`last` of `url` with the headers every range request carries.
+void SendRangeRequest(HttpRequest& request, const Text& url, const Text& referrer,
+                      std::int64_t first, std::int64_t last);
+
+// What a complete reply to a range request means for a local file `offset` bytes long.
+struct RangeReply {
+  // kNone when the reply may be used; otherwise why the transfer must end.
+  Outcome outcome;
+  // The remote file's size the reply states.
+  std::int64_t total = 0;
+  // The bytes the body carries, to be appended; absent when the reply says the file already
+  // ends at `offset`.
+  std::optional<ByteRange> range;
+  Bytes body;
+};
+
+// A byte reaches the file only when the reply proves it continues the file: status 206, a
+// Content-Range that starts at `offset`, states a total and keeps `learnedTotal` (0: none
+// learned yet), no content encoding, and a body of exactly the range's length. A 416 is the
+// end of the file only when its total is `offset`.
+[[nodiscard]] RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset,
+                                         std::int64_t learnedTotal);
+
+}  // namespace quorvane
