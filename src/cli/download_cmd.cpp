@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/exit_codes.h"
+#include "cli/http_adapters.h"
 #include "cli/interrupt.h"
 #include "cli/progress_display.h"
 #include "cli/terminal_text.h"
@@ -13,7 +14,6 @@
 #include "download/range_downloader.h"
 #include "download/steady_clock.h"
 #include "download/stoppable_request.h"
-#include "net/curl_http_request.h"
 #include "text/code_page.h"
 
 namespace quorvane {
@@ -56,7 +56,7 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
   RangeDownloader downloader(
       [&downloader, &common, clock] {
         return std::make_shared<StoppableRequest>(
-            std::make_shared<CurlHttpRequest>(nullptr, common.proxy), InterruptRequested,
+            std::make_shared<DownloadRequest>(nullptr, common.proxy), InterruptRequested,
             [&downloader] { downloader.Abort(); }, kInterruptGraceMs, clock);
       },
       clock);
