@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "cli/exit_codes.h"
+#include "cli/http_adapters.h"
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
 #include "fetch/fetch_page.h"
 #include "fetch/safe_request_text.h"
-#include "net/curl_http_client.h"
 #include "text/code_page.h"
 
 namespace quorvane {
@@ -50,7 +50,7 @@ std::string StatusLine(const Text& responseHeaders) {
 }  // namespace
 
 int RunFetch(const FetchOptions& options, const CommonOptions& common) {
-  CurlHttpClient client({}, common.proxy);
+  PageClient client({}, common.proxy);
   const int method = options.post ? 1 : 0;
   const Text postText = options.post ? Cp936FromUtf8(*options.post) : Text();
   Text cookies = options.cookies ? Cp936FromUtf8(*options.cookies) : Text();

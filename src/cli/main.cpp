@@ -1,5 +1,5 @@
 #include "cli/cli_app.h"
-#include "cli/messages.h"
+#include "cli/user_language.h"
 
 int main(int argc, char** argv) {
   quorvane::UseUserLanguage(quorvane::LocaleFolderBesideProgram());

@@ -1,34 +1,11 @@
 #include "cli/messages.h"
 
-#include <clocale>
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "text/code_page.h"
 
 namespace quorvane {
-
-void UseUserLanguage(const std::string& localeFolder) {
-  std::setlocale(LC_MESSAGES, "");
-  if (!localeFolder.empty()) {
-    bindtextdomain(kMessageDomain, localeFolder.c_str());
-  }
-  // Every other text is printed as UTF-8, whatever the locale's own character set.
-  bind_textdomain_codeset(kMessageDomain, "UTF-8");
-  textdomain(kMessageDomain);
-}
-
-std::string LocaleFolderBesideProgram() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  // Without /proc, gettext's own default folder is searched.
-  if (error) {
-    return {};
-  }
-  return (program.parent_path().parent_path() / "share" / "locale").string();
-}
 
 std::string FormatMessage(const char* format, ...) {
   std::va_list arguments;

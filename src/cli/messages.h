@@ -1,6 +1,8 @@
 #pragma once
 
+#ifndef _WIN32
 #include <libintl.h>
+#endif
 
 #include <string>
 
@@ -9,21 +11,14 @@
 
 namespace quorvane {
 
-// The message catalogue's name: quorvane-cli.mo in <locale folder>/<language>/LC_MESSAGES.
-inline constexpr const char* kMessageDomain = "quorvane-cli";
-
-// Messages in the user's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), always as UTF-8, from
-// the catalogue in `localeFolder`. Only the messages' category follows the user's locale:
-// numbers, character classes and the code-page conversions keep the C locale's behaviour.
-void UseUserLanguage(const std::string& localeFolder);
-
-// share/locale beside the folder that holds the program (/usr/bin/.. when installed, the build
-// tree's src/cli/.. when built), where the build and the install rules put the catalogues.
-[[nodiscard]] std::string LocaleFolderBesideProgram();
-
-// The English message `msgid` in the user's language.
+// The English message `msgid` in the user's language. Windows has no gettext from Debian's
+// cross toolchain, so there the messages stay English.
 [[gnu::format_arg(1)]] inline const char* _(const char* msgid) {
+#ifdef _WIN32
+  return msgid;
+#else
   return gettext(msgid);
+#endif
 }
 
 // printf into a string, for messages whose word order a translation may change.

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "cli/exit_codes.h"
+#include "cli/http_adapters.h"
 #include "cli/json_summary.h"
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
-#include "net/curl_http_client.h"
 #include "resolve/fetch_text.h"
 #include "resolve/resolve_reply.h"
 #include "text/code_page.h"
@@ -22,7 +22,7 @@ std::array<std::string, 4> ResolvedFieldLines(const ResolvedFile& resolved) {
 
 int ResolveAndPrint(const ResolveOptions& options, const CommonOptions& common, std::FILE* fieldsTo,
                     ResolvedFile& resolved) {
-  CurlHttpClient client({}, common.proxy);
+  PageClient client({}, common.proxy);
   const Text url = Concat(Cp936FromUtf8(options.resolverBase), Cp936FromUtf8(options.link));
   resolved = ReadResolveReply(FetchText(client, url));
 

@@ -37,8 +37,12 @@ class AppendFile {
   void CloseRemovingIfUnused();
 
  private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // HANDLE; removal goes through it, so no name is kept
+#else
   std::string path_;  // UTF-8
   int descriptor_ = -1;
+#endif
   std::int64_t length_ = 0;
   bool created_ = false;
 };

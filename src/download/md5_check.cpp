@@ -1,16 +1,6 @@
 #include "download/md5_check.h"
 
-#include <fcntl.h>
-#include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "text/code_page.h"
 
@@ -18,82 +8,14 @@ namespace quorvane {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{1024} * 1024;
-constexpr auto kWhileHashingPeriod = std::chrono::milliseconds(50);
-
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Closes the descriptor on every way out.
-struct Descriptor {
-  explicit Descriptor(int value) : fd(value) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  int fd;
-};
-
-Text Hex(const unsigned char* digest, unsigned int length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  Text hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 0x0f];
-  }
-  return hex;
 }
 
 }  // namespace
 
 bool IsMd5Text(const Text& md5) {
   return md5.size() == 32 && std::all_of(md5.begin(), md5.end(), IsHexDigit);
-}
-
-Text FileMd5(const Text& path, TargetLinks links, const std::function<void()>& whileHashing) {
-  const std::string name = Utf8FromCp936(path);
-  // Not blocking, so that something other than a file planted under the name (a pipe) cannot
-  // hold the program; it is refused below.
-  const Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK |
-                                                 (links == TargetLinks::kRefuse ? O_NOFOLLOW : 0)));
-  struct stat status {};
-  if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return {};
-  }
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                        &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
-    return {};
-  }
-  std::vector<unsigned char> block(kBlockBytes);
-  auto lastCall = std::chrono::steady_clock::now();
-  for (;;) {
-    const ssize_t n = ::read(file.fd, block.data(), block.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      return {};
-    }
-    if (n == 0) {
-      break;
-    }
-    if (EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(n)) != 1) {
-      return {};
-    }
-    if (whileHashing && std::chrono::steady_clock::now() - lastCall >= kWhileHashingPeriod) {
-      whileHashing();
-      lastCall = std::chrono::steady_clock::now();
-    }
-  }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
-    return {};
-  }
-  return Hex(digest, length);
 }
 
 Outcome Md5Outcome(const Text& actual, const Text& expected) {

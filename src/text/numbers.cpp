@@ -40,10 +40,17 @@ bool IsCSpace(char c) {
 }
 
 // Numbers are read the same whatever locale the desktop toolkit has set.
-locale_t CLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return c;
+#ifdef _WIN32
+// A Windows program keeps the "C" locale unless it sets another, and ours never does.
+double CLocaleStrtod(const char* text) {
+  return std::strtod(text, nullptr);
 }
+#else
+double CLocaleStrtod(const char* text) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return strtod_l(text, nullptr, c);
+}
+#endif
 
 constexpr double kTwoTo63 = 9223372036854775808.0;
 
@@ -51,7 +58,7 @@ constexpr double kTwoTo63 = 9223372036854775808.0;
 
 double TextToNumber(const Text& text) {
   const std::string ascii = AsciiForms(text);
-  return strtod_l(ascii.c_str(), nullptr, CLocale());
+  return CLocaleStrtod(ascii.c_str());
 }
 
 std::int32_t TextToInteger(const Text& text) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/messages.h"
+#include "cli/user_language.h"
 #include "cli/resolve_cmd.h"
 #include "cli_process.h"
 #include "download/append_file.h"

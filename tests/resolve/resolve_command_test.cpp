@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "net/curl_http_client.h"
 #include "resolve/fetch_text.h"
+#include "support/adapters_under_test.h"
 #include "support/recording_window.h"
 #include "support/stand_in_resolver.h"
 #include "support/test_http_server.h"
@@ -58,7 +58,7 @@ class ResolveCommandTest : public ::testing::Test {
   }
 
   static inline StandInResolver* resolver_ = nullptr;
-  CurlHttpClient client_;
+  ClientUnderTest client_;
   RecordingWindow window_;
   ResolvedFile resolved_;
 };
@@ -198,7 +198,7 @@ class ResolveRequestTest : public ::testing::Test {
   }
 
   TestHttpServer server_;
-  CurlHttpClient client_;
+  ClientUnderTest client_;
   RecordingWindow window_;
   ResolvedFile resolved_;
 };
@@ -229,15 +229,16 @@ TEST_F(ResolveRequestTest, AShareMessageOfTwoLinesAddsNoLineToTheRequest) {
   for (std::size_t i = 0; i < requests.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
     const std::string target = "/baidu/?url=" + cases[i].sent;
-    EXPECT_EQ(requests[i], "GET " + target + " HTTP/1.1\r\n" +
-                               "Host: 127.0.0.1:" + std::to_string(server_.port()) + "\r\n" +
-                               "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
-                               "Accept: */*\r\n"
-                               "Referer: " +
-                               server_.Url(target) + "\r\n" +
-                               "Accept-Language: zh-cn\r\n"
-                               "Content-Type: application/x-www-form-urlencoded\r\n"
-                               "\r\n");
+    EXPECT_EQ(requests[i],
+              OnTheWire("GET " + target + " HTTP/1.1\r\n" +
+                        "Host: 127.0.0.1:" + std::to_string(server_.port()) + "\r\n" +
+                        "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+                        "Accept: */*\r\n"
+                        "Referer: " +
+                        server_.Url(target) + "\r\n" +
+                        "Accept-Language: zh-cn\r\n"
+                        "Content-Type: application/x-www-form-urlencoded\r\n"
+                        "\r\n"));
   }
 }
 

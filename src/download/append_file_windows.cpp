@@ -1,0 +1,94 @@
+#include "download/append_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "download/windows_file.h"
+
+namespace quorvane {
+
+namespace {
+
+// Appending only, and DELETE so that a file that stayed empty can be removed through this very
+// handle. Others may read the file, never write it, for as long as it is open: that is the
+// exclusive lock.
+constexpr DWORD kAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | DELETE | SYNCHRONIZE;
+constexpr DWORD kSharing = FILE_SHARE_READ;
+
+HANDLE OpenWide(const std::wstring& name, DWORD disposition, TargetLinks links) {
+  return ::CreateFileW(name.c_str(), kAccess, kSharing, nullptr, disposition,
+                       WindowsFile::OpenFlags(links), nullptr);
+}
+
+}  // namespace
+
+AppendFile::OpenResult AppendFile::Open(const Text& path, TargetLinks links) {
+  Close();
+  const std::wstring name = WideFileName(path);
+  // Exclusive creation first: only a file that did not exist at all counts as created here, so
+  // a file that was there before is never removed.
+  bool created = true;
+  HANDLE handle = OpenWide(name, CREATE_NEW, links);
+  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
+    created = false;
+    handle = OpenWide(name, OPEN_ALWAYS, links);
+  }
+  WindowsFile file(handle);
+  if (!file.IsOpen()) {
+    return OpenResult::kFailed;
+  }
+  // A link was opened as itself, not followed: nothing is written through it.
+  if (links == TargetLinks::kRefuse && file.IsLink()) {
+    return OpenResult::kSymbolicLink;
+  }
+  LARGE_INTEGER size{};
+  if (!file.IsPlainFile(links) || !::GetFileSizeEx(file.Handle(), &size)) {
+    return OpenResult::kFailed;
+  }
+  handle_ = file.Release();
+  length_ = size.QuadPart;
+  created_ = created;
+  return OpenResult::kOpened;
+}
+
+bool AppendFile::Append(const Bytes& bytes) {
+  if (handle_ == nullptr) {
+    return false;
+  }
+  constexpr std::size_t kMostPerWrite = std::size_t{1} << 30;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const auto size = static_cast<DWORD>(std::min(bytes.size() - written, kMostPerWrite));
+    DWORD n = 0;
+    // A write that makes no progress would loop for ever; it counts as a failure.
+    if (!::WriteFile(handle_, bytes.data() + written, size, &n, nullptr) || n == 0) {
+      return false;
+    }
+    written += n;
+  }
+  return true;
+}
+
+void AppendFile::Close() {
+  if (handle_ != nullptr) {
+    // Closing the handle ends the lock, and carries out a removal asked for before.
+    ::CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+  created_ = false;
+}
+
+void AppendFile::CloseRemovingIfUnused() {
+  LARGE_INTEGER size{};
+  if (handle_ != nullptr && created_ && ::GetFileSizeEx(handle_, &size) && size.QuadPart == 0) {
+    // Marked through the handle, so it is this very file whatever its name leads to now.
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    ::SetFileInformationByHandle(handle_, FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  Close();
+}
+
+}  // namespace quorvane
