@@ -48,17 +48,6 @@ TAB_MIDDLES = [(30, 10), (93, 10)]
 # The banner's top left pixel (red, green, blue).
 BANNER_CORNER = (29, 79, 138)
 
-# A Chinese font for the names the program and Wine's own dialogs ask for.
-FONT_SUBSTITUTES = """REGEDIT4
-
-[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]
-"SimSun"="WenQuanYi Micro Hei"
-"MS Shell Dlg"="WenQuanYi Micro Hei"
-"MS Shell Dlg 2"="WenQuanYi Micro Hei"
-"Tahoma"="WenQuanYi Micro Hei"
-"""
-
-
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -139,9 +128,8 @@ class DesktopProgramTest(unittest.TestCase):
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         })
         # The prefix, made with the font substitutes in place before the program first starts.
-        (cls.folder / "fonts.reg").write_text(FONT_SUBSTITUTES, encoding="ascii")
         subprocess.run([str(ROOT / "scripts" / "wine-run"), "regedit",
-                        str(cls.folder / "fonts.reg")], check=True, timeout=120,
+                        str(SUPPORT / "wine-cjk-fonts.reg")], check=True, timeout=120,
                        capture_output=True)
         cls.user_folder = cls.folder / "prefix" / "drive_c" / "users" / pwd.getpwuid(
             os.getuid()).pw_name
