@@ -253,6 +253,30 @@ class DesktopProgramTest(unittest.TestCase):
             status = None
         self.assertEqual(status, 0, (self.folder / "program.log").read_bytes())
 
+    def nginx_requests(self):
+        log = self.folder / "nginx-work" / "access.log"
+        return log.read_text().splitlines() if log.exists() else []
+
+    def download_for_a_while(self):
+        """Resolves the sample link and downloads it until a range has arrived; gives the local
+        file's length then, with the download still under way."""
+        self.start_program()
+        self.resolve(SAMPLE_LINK)
+        self.show_page(1)
+        self.click_page(DOWNLOAD_BUTTON)
+        self.assertTrue(wait_until(
+            lambda: self.downloaded().exists() and self.downloaded().stat().st_size >= RANGE,
+            30))
+        return self.downloaded().stat().st_size
+
+    def expect_whole_ranges_of_the_sample(self, at_least):
+        kept = self.downloaded().read_bytes()
+        sample = self.sample.read_bytes()
+        self.assertGreaterEqual(len(kept), at_least)
+        self.assertEqual(len(kept) % RANGE, 0)
+        self.assertLess(len(kept), len(sample))
+        self.assertEqual(kept, sample[:len(kept)])
+
     def test_the_window_shows_its_title_banner_opacity_and_skin(self):
         self.start_program()
         self.assertEqual((self.width, self.height), OUTER)
@@ -302,17 +326,35 @@ class DesktopProgramTest(unittest.TestCase):
         # The download button fetches the file into the initial folder, range by range, and
         # says when it is done.
         self.show_page(1)
+        requests_before = len(self.nginx_requests())
         self.click_page(DOWNLOAD_BUTTON)
         box = self.wait_for_message_box(90)
         self.close_box(box)
         self.assertEqual(self.downloaded().read_bytes(), self.sample.read_bytes())
-        ranges = [line for line in (self.folder / "nginx-work" / "access.log").read_text()
-                  .splitlines() if '"bytes=' in line]
+        # Four whole ranges and a short one, each a 206 reply.
+        ranges = self.nginx_requests()[requests_before:]
         self.assertEqual(len(ranges), 5, ranges)
         for line in ranges:
             self.assertIn(' 206 "bytes=', line)
 
         self.close_and_expect_a_normal_end()
+
+    def test_escape_stops_a_download_that_a_later_click_continues(self):
+        before = self.download_for_a_while()
+        run(["xdotool", "windowfocus", "--sync", self.window])
+        run(["xdotool", "key", "Escape"])
+        self.close_box(self.wait_for_message_box(30))
+        self.expect_whole_ranges_of_the_sample(before)
+
+        self.click_page(DOWNLOAD_BUTTON)
+        self.close_box(self.wait_for_message_box(90))
+        self.assertEqual(self.downloaded().read_bytes(), self.sample.read_bytes())
+        self.close_and_expect_a_normal_end()
+
+    def test_closing_the_window_stops_a_download_after_the_range_on_its_way(self):
+        before = self.download_for_a_while()
+        self.close_and_expect_a_normal_end()
+        self.expect_whole_ranges_of_the_sample(before)
 
 
 if __name__ == "__main__":
