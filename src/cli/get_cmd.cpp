@@ -59,7 +59,9 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
   // no folder is made under a changed name.
   if (const Text folder = Cp936FromUtf8(options.dir); Utf8FromCp936(folder) == options.dir) {
     std::error_code ignored;
-    std::filesystem::create_directories(options.dir, ignored);
+    // From UTF-8 explicitly: a narrow path is in the ANSI code page on Windows.
+    std::filesystem::create_directories(std::u8string(options.dir.begin(), options.dir.end()),
+                                        ignored);
   }
   std::string path = options.dir;
   if (!path.empty() && path.back() != '/') {

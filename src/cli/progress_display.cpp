@@ -1,7 +1,9 @@
 #include "cli/progress_display.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 
 namespace quorvane {
 
@@ -49,8 +51,11 @@ void ProgressDisplay::Finish() {
 }
 
 std::int64_t ProgressDisplay::FileLength() const {
-  struct stat status {};
-  return stat(targetPath_.c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_size) : 0;
+  // From UTF-8 explicitly: a narrow path is in the ANSI code page on Windows.
+  std::error_code error;
+  const auto length =
+      std::filesystem::file_size(std::u8string(targetPath_.begin(), targetPath_.end()), error);
+  return error ? 0 : static_cast<std::int64_t>(length);
 }
 
 }  // namespace quorvane

@@ -1,5 +1,6 @@
 #include "winnet/win_http_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -59,6 +60,7 @@ bool IsRedirect(int status) {
 
 // What a request asks for, and what it got; shared with the job that runs it.
 struct Run {
+  ProxySetting proxy;
   std::string url;
   std::string verb;
   std::vector<std::string> lines;
@@ -68,7 +70,7 @@ struct Run {
 };
 
 // Follows redirects as the request allows; the last exchange's reply stays.
-void FollowRedirects(HINTERNET session, Run& run, Job& job) {
+void FollowRedirects(SessionPool& sessions, Run& run, Job& job) {
   std::string hopUrl = run.url;
   std::string hopVerb = run.verb;
   std::vector<std::string> lines = run.lines;
@@ -82,7 +84,8 @@ void FollowRedirects(HINTERNET session, Run& run, Job& job) {
     exchange.requestBody = withBody ? &run.body : nullptr;
     exchange.cookies = !run.flags.noCookies;
     exchange.maxBodyBytes = run.flags.bounds.maxBodyBytes;
-    RunExchange(session, exchange, job);
+    exchange.proxy = ProxyFor(run.proxy, hopUrl);
+    RunExchange(sessions, exchange, job);
     if (exchange.error != 0 || exchange.tooLarge || job.Cancelled() || run.flags.noRedirect ||
         redirects == kMaxRedirects || !IsRedirect(exchange.status) || exchange.location.empty()) {
       return;
@@ -110,8 +113,11 @@ void FollowRedirects(HINTERNET session, Run& run, Job& job) {
 struct WinHttpClient::State {
   std::function<void()> whileWaiting;
   ProxySetting proxySetting;
+  // The one of this Open: the constructor's, or the proxy Open named.
+  ProxySetting proxy;
+  Text agent;
   // Shared with the jobs, which may outlive an abandoned request.
-  std::shared_ptr<WinHttpHandle> session;
+  std::shared_ptr<SessionPool> sessions;
 
   bool connected = false;
   Text host;
@@ -134,13 +140,14 @@ struct WinHttpClient::State {
     replyHeaders.clear();
     replyBody.clear();
     auto run = std::make_shared<Run>();
+    run->proxy = proxy;
     run->url = url;
     run->verb = verb;
     run->lines = std::move(lines);
     run->body = body;
     run->flags = flags;
     const std::shared_ptr<Job> job = Job::Start(
-        [session = session, run](Job& self) { FollowRedirects(session->Get(), *run, self); });
+        [sessions = sessions, run](Job& self) { FollowRedirects(*sessions, *run, self); });
     std::optional<steady_clock::time_point> deadline;
     if (flags.bounds.timeLimitMs > 0) {
       deadline = steady_clock::now() + std::chrono::milliseconds(flags.bounds.timeLimitMs);
@@ -167,10 +174,10 @@ struct WinHttpClient::State {
                        " bytes");
       return;
     }
+    // A reply cut short keeps what arrived of it.
     if (last.error != 0) {
       failure = DescribeError(last.error);
       networkFailure = FailureOf(last.error) != RequestFailure::kUnsupportedAddress;
-      return;
     }
     replyHeaders = last.rawHeaders;
     replyBody = std::move(run->last.replyBody);
@@ -192,24 +199,21 @@ bool WinHttpClient::Open(const Text& agent, const Text& proxy) {
   Close();
   s.failure.clear();
   s.networkFailure = false;
-  ProxySetting setting = s.proxySetting;
+  s.proxy = s.proxySetting;
   if (!proxy.empty()) {
     // "http=" in front: the proxy serves plain-HTTP requests only.
     const bool httpOnly = ToLowerCase(TextLeft(proxy, 5)) == "http=";
     const Text address = httpOnly ? TextRight(proxy, TextLength(proxy) - 5) : proxy;
-    setting = ProxySetting{.http = address, .https = httpOnly ? Text{} : address, .noProxy = {}};
+    s.proxy = ProxySetting{.http = address, .https = httpOnly ? Text{} : address, .noProxy = {}};
   }
-  s.session = std::make_shared<WinHttpHandle>(OpenSession(SingleLine(agent), setting));
-  if (!*s.session) {
-    s.failure = "WinHTTP cannot be set up";
-    return false;
-  }
+  s.agent = SingleLine(agent);
+  s.sessions = std::make_shared<SessionPool>();
   return true;
 }
 
 bool WinHttpClient::Connect(const Text& host, int port) {
   State& s = *state_;
-  if (!s.session || !*s.session) return false;
+  if (!s.sessions) return false;
   if (!IsHostName(host) || port < 0 || port > 65535) {
     s.failure = "the address names no usable host and port";
     s.networkFailure = false;
@@ -244,7 +248,13 @@ void WinHttpClient::Send(const Text& headers, const Bytes& body) {
   State& s = *state_;
   if (!s.requestOpen) return;
   s.abandoned = false;
-  s.Send(HeaderLines(headers), body);
+  std::vector<std::string> lines = HeaderLines(headers);
+  // The caller's own User-Agent line takes the agent's place.
+  const bool ownAgent = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return ToLowerCase(TrimSpaces(TextLeft(line, FindText(line, ":") - 1))) == "user-agent";
+  });
+  if (!s.agent.empty() && !ownAgent) lines.insert(lines.begin(), "User-Agent: " + s.agent);
+  s.Send(std::move(lines), body);
 }
 
 Bytes WinHttpClient::TakeBody() {
@@ -274,7 +284,7 @@ void WinHttpClient::CloseConnection() {
 
 void WinHttpClient::Close() {
   CloseConnection();
-  state_->session.reset();
+  state_->sessions.reset();
 }
 
 std::string WinHttpClient::FailureReason() const {

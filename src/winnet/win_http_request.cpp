@@ -76,9 +76,11 @@ std::vector<std::pair<Text, Text>> HeaderFields(const std::string& block) {
 }
 
 // One GET with its redirects, run within a job; the final reply stays in `exchange`.
-void RunWithRedirects(HINTERNET session, Exchange& exchange, Job& job) {
+void RunWithRedirects(SessionPool& sessions, const ProxySetting& proxy, Exchange& exchange,
+                      Job& job) {
   for (int redirects = 0;; ++redirects) {
-    RunExchange(session, exchange, job);
+    exchange.proxy = ProxyFor(proxy, exchange.url);
+    RunExchange(sessions, exchange, job);
     if (exchange.error != 0 || job.Cancelled() || !IsRedirect(exchange.status) ||
         exchange.location.empty()) {
       return;
@@ -103,7 +105,7 @@ struct WinHttpRequest::Transfer {
   steady_clock::time_point lastWhileWaiting = steady_clock::now();
   ProxySetting proxy;
   // Shared with the jobs, which may outlive an aborted request.
-  std::shared_ptr<WinHttpHandle> session;
+  std::shared_ptr<SessionPool> sessions = std::make_shared<SessionPool>();
 
   int readyState = kIdle;
   Text url;
@@ -150,7 +152,7 @@ struct WinHttpRequest::Transfer {
       Fail(RequestFailure::kUnsupportedAddress);
       return;
     }
-    if (!session || !*session || !isGet) {
+    if (!isGet) {
       Fail(RequestFailure::kCannotConnect);
       return;
     }
@@ -161,8 +163,8 @@ struct WinHttpRequest::Transfer {
     for (const auto& [name, value] : requestHeaders) {
       exchange->headerLines.push_back(name + ": " + value);
     }
-    job = Job::Start([session = session, exchange = exchange](Job& self) {
-      RunWithRedirects(session->Get(), *exchange, self);
+    job = Job::Start([sessions = sessions, proxySetting = proxy, exchange = exchange](Job& self) {
+      RunWithRedirects(*sessions, proxySetting, *exchange, self);
     });
   }
 
@@ -189,7 +191,6 @@ WinHttpRequest::WinHttpRequest(std::function<void()> whileWaiting, ProxySetting 
     : transfer_(std::make_unique<Transfer>()) {
   transfer_->whileWaiting = std::move(whileWaiting);
   transfer_->proxy = std::move(proxy);
-  transfer_->session = std::make_shared<WinHttpHandle>(OpenSession({}, transfer_->proxy));
 }
 
 WinHttpRequest::~WinHttpRequest() = default;

@@ -1,6 +1,7 @@
 #include "winnet/win_http_support.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <thread>
@@ -90,36 +91,42 @@ bool ReadBody(HINTERNET request, Exchange& exchange) {
 
 }  // namespace
 
-HINTERNET OpenSession(const Text& agent, const ProxySetting& setting) {
-  const std::wstring wideAgent = Widened(agent);
-  const wchar_t* agentText = agent.empty() ? nullptr : wideAgent.c_str();
-  if (setting.http.empty() && setting.https.empty()) {
-    return ::WinHttpOpen(agentText, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                         WINHTTP_NO_PROXY_BYPASS, 0);
+HINTERNET SessionPool::For(const std::string& proxy) {
+  const std::lock_guard lock(mutex_);
+  std::unique_ptr<WinHttpHandle>& session = sessions_[proxy];
+  if (!session || !*session) {
+    const std::wstring name = Widened(proxy);
+    session = std::make_unique<WinHttpHandle>(
+        proxy.empty() ? ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                      WINHTTP_NO_PROXY_BYPASS, 0)
+                      : ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, name.c_str(),
+                                      WINHTTP_NO_PROXY_BYPASS, 0));
   }
-  // "http=HOST:PORT https=HOST:PORT"; a scheme the setting names no proxy for goes direct.
-  std::string proxies;
-  for (const auto& [scheme, address] :
-       {std::pair<const char*, const std::string*>{"http", &setting.http},
-        {"https", &setting.https}}) {
-    if (address->empty()) continue;
-    std::string hostAndPort = *address;
-    if (const auto at = hostAndPort.find("://"); at != std::string::npos) {
-      hostAndPort.erase(0, at + 3);
+  return session->Get();
+}
+
+std::string ProxyFor(const ProxySetting& setting, const std::string& url) {
+  const Origin origin = OriginOf(url);
+  std::string proxy = origin.scheme == "https" ? setting.https : setting.http;
+  if (proxy.empty() || !origin.valid) return {};
+  // Hosts reached directly, in libcurl's form: "*", or names matched whole or as a domain.
+  const std::string host = origin.hostAndPort.substr(0, origin.hostAndPort.rfind(':'));
+  for (std::size_t start = 0; start <= setting.noProxy.size();) {
+    std::size_t end = setting.noProxy.find(',', start);
+    if (end == std::string::npos) end = setting.noProxy.size();
+    std::string entry = setting.noProxy.substr(start, end - start);
+    entry.erase(0, entry.find_first_not_of(" \t"));
+    entry.erase(entry.find_last_not_of(" \t") + 1);
+    if (entry.starts_with('.')) entry.erase(0, 1);
+    if (entry == "*" ||
+        (!entry.empty() && (ToLowerCase(host) == ToLowerCase(entry) ||
+                            ToLowerCase(host).ends_with("." + ToLowerCase(entry))))) {
+      return {};
     }
-    hostAndPort = hostAndPort.substr(0, hostAndPort.find('/'));
-    proxies += std::string(proxies.empty() ? "" : " ") + scheme + "=" + hostAndPort;
+    start = end + 1;
   }
-  std::string bypass = setting.noProxy;
-  std::replace(bypass.begin(), bypass.end(), ',', ';');
-  if (bypass == "*") {
-    return ::WinHttpOpen(agentText, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                         WINHTTP_NO_PROXY_BYPASS, 0);
-  }
-  const std::wstring wideProxies = Widened(proxies);
-  const std::wstring wideBypass = Widened(bypass);
-  return ::WinHttpOpen(agentText, WINHTTP_ACCESS_TYPE_NAMED_PROXY, wideProxies.c_str(),
-                       bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : wideBypass.c_str(), 0);
+  if (const auto at = proxy.find("://"); at != std::string::npos) proxy.erase(0, at + 3);
+  return proxy.substr(0, proxy.find('/'));
 }
 
 std::shared_ptr<Job> Job::Start(std::function<void(Job&)> work) {
@@ -156,7 +163,7 @@ bool Job::Unpublish() {
   return request_.exchange(nullptr) != nullptr;
 }
 
-void RunExchange(HINTERNET session, Exchange& exchange, Job& job) {
+void RunExchange(SessionPool& sessions, Exchange& exchange, Job& job) {
   exchange.error = 0;
   const auto fail = [&exchange](DWORD error) {
     exchange.error = error;
@@ -187,6 +194,11 @@ void RunExchange(HINTERNET session, Exchange& exchange, Job& job) {
   if (path.empty()) path = L"/";
   const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
+  const HINTERNET session = sessions.For(exchange.proxy);
+  if (session == nullptr) {
+    fail(::GetLastError());
+    return;
+  }
   const WinHttpHandle connection(::WinHttpConnect(session, host.c_str(), parts.nPort, 0));
   if (!connection) {
     fail(::GetLastError());
@@ -194,7 +206,7 @@ void RunExchange(HINTERNET session, Exchange& exchange, Job& job) {
   }
   // The path goes out as given: it is already encoded for the wire.
   const DWORD flags = (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
-                      WINHTTP_FLAG_ESCAPE_DISABLE_QUERY | WINHTTP_FLAG_REFRESH;
+                      WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
   const std::wstring verb = Widened(exchange.verb);
   const HINTERNET request =
       ::WinHttpOpenRequest(connection.Get(), verb.c_str(), path.c_str(), nullptr,
@@ -212,9 +224,6 @@ void RunExchange(HINTERNET session, Exchange& exchange, Job& job) {
       if (job.Unpublish()) ::WinHttpCloseHandle(request);
     }
   } closer{job, request};
-  const auto finish = [&fail](DWORD error) {
-    if (error != 0) fail(error);
-  };
   DWORD disabled = WINHTTP_DISABLE_REDIRECTS | (exchange.cookies ? 0 : WINHTTP_DISABLE_COOKIES);
   ::WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled);
   ::WinHttpSetTimeouts(request, 0, kConnectTimeoutMs, kStallTimeoutMs, kStallTimeoutMs);
@@ -230,7 +239,7 @@ void RunExchange(HINTERNET session, Exchange& exchange, Job& job) {
           request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : wideHeaders.c_str(),
           static_cast<DWORD>(wideHeaders.size()), bodyData, bodyBytes, bodyBytes, 0) ||
       !::WinHttpReceiveResponse(request, nullptr)) {
-    finish(::GetLastError());
+    fail(::GetLastError());
     return;
   }
   DWORD status = 0;
@@ -243,8 +252,20 @@ void RunExchange(HINTERNET session, Exchange& exchange, Job& job) {
   exchange.location = Resolve(exchange.url, Narrowed(QueryText(request, WINHTTP_QUERY_LOCATION)));
   exchange.replyBody.clear();
   exchange.tooLarge = false;
-  const bool read = ReadBody(request, exchange);
-  finish(read ? 0 : ::GetLastError());
+  if (!ReadBody(request, exchange)) {
+    fail(::GetLastError());
+    return;
+  }
+  // A connection that ends before the announced length is a broken reply, not a short one.
+  const std::string announced = Narrowed(QueryText(request, WINHTTP_QUERY_CONTENT_LENGTH));
+  std::uint64_t length = 0;
+  const auto [end, error] =
+      std::from_chars(announced.data(), announced.data() + announced.size(), length);
+  if (!exchange.tooLarge && error == std::errc() && end == announced.data() + announced.size() &&
+      exchange.verb != "HEAD" && exchange.replyBody.size() < length) {
+    // What arrived stays: a page fetch keeps it, the request object drops it.
+    exchange.error = ERROR_WINHTTP_CONNECTION_ERROR;
+  }
 }
 
 Origin OriginOf(const std::string& url) {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,9 +48,22 @@ class WinHttpHandle {
   HINTERNET handle_ = nullptr;
 };
 
-// A session for `agent` (none sent when empty) whose requests go through the proxy `setting`
-// names for their scheme; without one they connect directly, whatever the system's settings.
-[[nodiscard]] HINTERNET OpenSession(const Text& agent, const ProxySetting& setting);
+// WinHTTP sessions, one for each proxy the requests use (Wine honours a proxy only when the
+// session names it). A session sends no agent of its own: a caller's agent is one of its header
+// lines, so that it goes out after Host as libcurl sends it. Without a proxy a session connects
+// directly, whatever the system's settings.
+class SessionPool {
+ public:
+  // The session for `proxy` ("host:port", empty: direct); null when none can be opened.
+  [[nodiscard]] HINTERNET For(const std::string& proxy);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<WinHttpHandle>> sessions_;
+};
+
+// The proxy ("host:port") that `setting` names for `url`, empty for a direct connection.
+[[nodiscard]] std::string ProxyFor(const ProxySetting& setting, const std::string& url);
 
 // One request and its reply, without following a redirect.
 struct Exchange {
@@ -58,6 +72,7 @@ struct Exchange {
   std::vector<std::string> headerLines;  // "Name: value", sent in this order
   const Bytes* requestBody = nullptr;    // null: none
   bool cookies = true;                   // the session's cookies are sent and kept
+  std::string proxy;                     // "host:port"; empty: direct
   std::int64_t maxBodyBytes = 0;         // 0: no bound
 
   // The reply.
@@ -97,8 +112,8 @@ class Job {
   bool done_ = false;
 };
 
-// Runs `exchange` to its end within `job`.
-void RunExchange(HINTERNET session, Exchange& exchange, Job& job);
+// Runs `exchange` to its end within `job`, in the session of its proxy.
+void RunExchange(SessionPool& sessions, Exchange& exchange, Job& job);
 
 // Scheme, "host:port" and validity of an absolute URL.
 struct Origin {

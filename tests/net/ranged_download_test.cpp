@@ -1,21 +1,19 @@
 // Whole transfers through the real request object against nginx, compared byte for byte.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "adapters_under_test.h"
 #include "download/range_downloader.h"
 #include "download/steady_clock.h"
-#include "net/curl_http_request.h"
 #include "support/child_process.h"
 #include "support/nginx_fixture.h"
 #include "support/test_http_server.h"
@@ -40,20 +38,23 @@ std::string RandomBytes(std::size_t count, unsigned seed) {
 
 // `count` bytes of `path` from `offset`.
 std::string ReadAt(const std::string& path, std::int64_t offset, std::size_t count) {
+  std::ifstream file(path, std::ios::binary);
+  file.seekg(offset);
   std::string bytes(count, '\0');
-  const int fd = open(path.c_str(), O_RDONLY);
-  const ssize_t read = pread(fd, bytes.data(), count, offset);
-  close(fd);
-  bytes.resize(read < 0 ? 0 : static_cast<std::size_t>(read));
+  file.read(bytes.data(), static_cast<std::streamsize>(count));
+  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
   return bytes;
 }
 
+// A file of `length` bytes, sparse where nothing is written.
 void WriteAt(const std::string& path, std::int64_t length, std::int64_t offset,
              const std::string& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_EQ(ftruncate(fd, length), 0);
-  ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
-  close(fd);
+  { std::ofstream create(path, std::ios::binary | std::ios::app); }
+  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(length));
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(offset);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(file.good());
 }
 
 struct Outcome {
@@ -69,7 +70,7 @@ Outcome Download(const std::string& url, const std::string& localPath,
                  std::function<void()> whileWaiting = {}) {
   Outcome outcome;
   std::shared_ptr<RangeDownloader> downloader;
-  auto makeRequest = [&] { return std::make_shared<CurlHttpRequest>(whileWaiting); };
+  auto makeRequest = [&] { return std::make_shared<RequestUnderTest>(whileWaiting); };
   downloader = std::make_shared<RangeDownloader>(makeRequest, std::make_shared<SteadyClock>());
   EXPECT_TRUE(downloader->Initialise(
       [&](const Text&, std::int64_t totalLength, std::int32_t, std::int32_t percentage) {
@@ -223,7 +224,7 @@ TEST(RangedDownloadAbortTest, AbortFromTheWaitingRoutineEndsAsAborted) {
   std::shared_ptr<RangeDownloader> downloader;
   Text message;
   downloader = std::make_shared<RangeDownloader>(
-      [&] { return std::make_shared<CurlHttpRequest>([&] { downloader->Abort(); }); },
+      [&] { return std::make_shared<RequestUnderTest>([&] { downloader->Abort(); }); },
       std::make_shared<SteadyClock>());
   ASSERT_TRUE(downloader->Initialise(
       {}, [&](const Text&, std::int32_t, const Text& text, std::int32_t) { message = text; }));

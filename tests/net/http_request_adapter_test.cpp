@@ -1,4 +1,4 @@
-#include "net/curl_http_request.h"
+#include "adapters_under_test.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,25 @@ namespace {
 using std::chrono::steady_clock;
 using test::TestHttpServer;
 
+// An empty value removes the variable.
+void SetEnvironment(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  if (value.empty()) {
+    unsetenv(name);
+  } else {
+    setenv(name, value.c_str(), 1);
+  }
+#endif
+}
+
 std::string AsString(const Bytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
 // The request the transfer loop makes, with `extra` headers after its own.
-void SendRangeRequest(CurlHttpRequest& request, const std::string& url, const Text& referrer,
+void SendRangeRequest(RequestUnderTest& request, const std::string& url, const Text& referrer,
                       const Text& range, const std::vector<std::pair<Text, Text>>& extra = {}) {
   request.Open("GET", url, true);
   request.SetRequestHeader("Referer", referrer);
@@ -41,7 +54,7 @@ void SendRangeRequest(CurlHttpRequest& request, const std::string& url, const Te
 
 // Waits as the transfer loop does, in steps far longer than any reply here takes, so that a
 // wait that does not return on completion shows as a slow test rather than passing.
-steady_clock::duration WaitUntilComplete(CurlHttpRequest& request) {
+steady_clock::duration WaitUntilComplete(RequestUnderTest& request) {
   const auto start = steady_clock::now();
   while (request.ReadyState() != HttpRequest::kReadyStateComplete &&
          steady_clock::now() - start < std::chrono::seconds(20)) {
@@ -50,20 +63,20 @@ steady_clock::duration WaitUntilComplete(CurlHttpRequest& request) {
   return steady_clock::now() - start;
 }
 
-class CurlHttpRequestTest : public ::testing::Test {
+class RequestObjectTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server.started()); }
 
   TestHttpServer server;
 };
 
-TEST_F(CurlHttpRequestTest, SendsExactlyTheHeadersSetAndReadsTheReply) {
+TEST_F(RequestObjectTest, SendsExactlyTheHeadersSetAndReadsTheReply) {
   server.Script(
       {{.status = 206,
         .reason = "Partial Content",
         .headers = {{"Content-Range", "bytes 0-4/10"}, {"X-Twice", "a"}, {"x-twice", "b"}},
         .body = std::string("ab\0cd", 5)}});
-  CurlHttpRequest request;
+  RequestUnderTest request;
   // An empty value is still sent; a value with a line break stays on its line.
   SendRangeRequest(request, server.Url("/file.bin"), "", "bytes=0-4",
                    {{"X-Injected", "1\r\nEvil: 1"}});
@@ -77,25 +90,24 @@ TEST_F(CurlHttpRequestTest, SendsExactlyTheHeadersSetAndReadsTheReply) {
   EXPECT_EQ(request.GetResponseHeader("Content-Encoding"), "");
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0],
-            "GET /file.bin HTTP/1.1\r\n"
-            "Host: 127.0.0.1:" +
-                std::to_string(server.port()) +
-                "\r\n"
-                "Referer:\r\n"
-                "Accept: */*\r\n"
-                "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n"
-                "Range: bytes=0-4\r\n"
-                "Content-Type: application/octet-stream\r\n"
-                "Pragma: no-cache\r\n"
-                "Cache-Control: no-cache\r\n"
-                "X-Injected: 1  Evil: 1\r\n"
-                "\r\n");
+  EXPECT_EQ(requests[0], OnTheWire("GET /file.bin HTTP/1.1\r\n"
+                                   "Host: 127.0.0.1:" +
+                                   std::to_string(server.port()) +
+                                   "\r\n"
+                                   "Referer:\r\n"
+                                   "Accept: */*\r\n"
+                                   "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n"
+                                   "Range: bytes=0-4\r\n"
+                                   "Content-Type: application/octet-stream\r\n"
+                                   "Pragma: no-cache\r\n"
+                                   "Cache-Control: no-cache\r\n"
+                                   "X-Injected: 1  Evil: 1\r\n"
+                                   "\r\n"));
 }
 
-TEST_F(CurlHttpRequestTest, AReferrerWithALineBreakIsSentEncoded) {
+TEST_F(RequestObjectTest, AReferrerWithALineBreakIsSentEncoded) {
   server.Script({{.status = 206, .headers = {{"Content-Range", "bytes 0-0/1"}}, .body = "x"}});
-  CurlHttpRequest request;
+  RequestUnderTest request;
   SendRangeRequest(request, server.Url("/f"), "http://h/s/1\r\n\xCC\xE1: ab\x1b", "bytes=0-0");
   WaitUntilComplete(request);
 
@@ -106,13 +118,13 @@ TEST_F(CurlHttpRequestTest, AReferrerWithALineBreakIsSentEncoded) {
       << requests[0];
 }
 
-TEST_F(CurlHttpRequestTest, FollowsRedirectsAndReportsTheFinalReply) {
+TEST_F(RequestObjectTest, FollowsRedirectsAndReportsTheFinalReply) {
   server.Script({{.path = "/moved",
                   .status = 302,
                   .reason = "Found",
                   .headers = {{"Location", "/file.bin"}, {"Content-Range", "bytes 9-9/9"}}},
                  {.path = "/file.bin", .status = 404, .reason = "Not Found", .body = "gone"}});
-  CurlHttpRequest request;
+  RequestUnderTest request;
   SendRangeRequest(request, server.Url("/moved"), "http://example.test/", "bytes=0-9");
   WaitUntilComplete(request);
 
@@ -127,7 +139,7 @@ TEST_F(CurlHttpRequestTest, FollowsRedirectsAndReportsTheFinalReply) {
 // A transfer that fails ends at once as complete with status 0 and nothing but its cause, so
 // that the caller does not wait out its time-out, never takes part of a reply for the whole,
 // and can tell the user why.
-TEST_F(CurlHttpRequestTest, FailedTransfersCompleteWithStatusZeroAndTheirCause) {
+TEST_F(RequestObjectTest, FailedTransfersCompleteWithStatusZeroAndTheirCause) {
   const std::string ranged = "bytes=0-999";
   const std::string port = std::to_string(server.port());
   struct Case {
@@ -168,7 +180,7 @@ TEST_F(CurlHttpRequestTest, FailedTransfersCompleteWithStatusZeroAndTheirCause) 
        {{.status = 302, .headers = {{"Location", "file:///etc/passwd"}}}},
        RequestFailure::kUnsupportedAddress},
   };
-  CurlHttpRequest request;
+  RequestUnderTest request;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.Script(c.replies);
@@ -192,13 +204,13 @@ TEST_F(CurlHttpRequestTest, FailedTransfersCompleteWithStatusZeroAndTheirCause) 
 
 // Memory stays bounded by the range asked for; the status still reaches the caller, and a 206
 // with no body cannot pass for the range.
-TEST_F(CurlHttpRequestTest, BodyFarBeyondTheRangeIsDroppedButTheStatusKept) {
-  const std::string bigBody(1000 + CurlHttpRequest::kBodySlack + 1, 'x');
+TEST_F(RequestObjectTest, BodyFarBeyondTheRangeIsDroppedButTheStatusKept) {
+  const std::string bigBody(1000 + RequestUnderTest::kBodySlack + 1, 'x');
   struct Case {
     int status;
     std::string reason;
   };
-  CurlHttpRequest request;
+  RequestUnderTest request;
   for (const Case& c : {Case{404, "Not Found"}, Case{206, "Partial Content"}}) {
     SCOPED_TRACE(c.status);
     server.Script({{.status = c.status, .reason = c.reason, .body = bigBody}});
@@ -211,7 +223,7 @@ TEST_F(CurlHttpRequestTest, BodyFarBeyondTheRangeIsDroppedButTheStatusKept) {
   }
 }
 
-TEST_F(CurlHttpRequestTest, StalledReplyWaitsInBoundedStepsAndAbortsCleanly) {
+TEST_F(RequestObjectTest, StalledReplyWaitsInBoundedStepsAndAbortsCleanly) {
   server.Script({{.status = 206,
                   .headers = {{"Content-Range", "bytes 0-9/10"}},
                   .body = "0123456789",
@@ -222,7 +234,7 @@ TEST_F(CurlHttpRequestTest, StalledReplyWaitsInBoundedStepsAndAbortsCleanly) {
                   .headers = {{"Content-Range", "bytes 0-9/10"}},
                   .body = "abcdefghij"}});
   int calls = 0;
-  CurlHttpRequest request([&] { ++calls; });
+  RequestUnderTest request([&] { ++calls; });
   SendRangeRequest(request, server.Url("/f"), "", "bytes=0-9");
 
   const auto start = steady_clock::now();
@@ -248,7 +260,7 @@ TEST_F(CurlHttpRequestTest, StalledReplyWaitsInBoundedStepsAndAbortsCleanly) {
 }
 
 // The certificate names the host rightly but is signed by nobody the system trusts.
-TEST(CurlHttpRequestTlsTest, RefusesACertificateThatIsNotTrusted) {
+TEST(RequestObjectTlsTest, RefusesACertificateThatIsNotTrusted) {
   test::UntrustedTlsServer server("file.bin", "secret");
   ASSERT_TRUE(server.ready()) << server.ErrorLog();
   const std::string url = server.Url("file.bin");
@@ -259,7 +271,7 @@ TEST(CurlHttpRequestTlsTest, RefusesACertificateThatIsNotTrusted) {
   ASSERT_EQ(curl.Wait(std::chrono::seconds(30)), 0);
   ASSERT_EQ(test::ReadWholeFile(fetchedPath), "secret");
 
-  CurlHttpRequest request;
+  RequestUnderTest request;
   SendRangeRequest(request, url, "", "bytes=0-5");
   WaitUntilComplete(request);
   EXPECT_EQ(request.ReadyState(), HttpRequest::kReadyStateComplete);
@@ -270,11 +282,11 @@ TEST(CurlHttpRequestTlsTest, RefusesACertificateThatIsNotTrusted) {
 
 // The desktop program connects directly whatever the environment names; only a setting given
 // by the caller sends the requests through a proxy.
-TEST_F(CurlHttpRequestTest, UsesAProxyOnlyWhenTheSettingNamesOne) {
+TEST_F(RequestObjectTest, UsesAProxyOnlyWhenTheSettingNamesOne) {
   TestHttpServer proxy({.proxy = true});
   ASSERT_TRUE(proxy.started());
-  const std::string proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.port());
-  setenv("http_proxy", proxyAddress.c_str(), 1);
+  const std::string proxyAddress = "http://" + ProxyHost() + ":" + std::to_string(proxy.port());
+  SetEnvironment("http_proxy", proxyAddress);
   for (const bool viaProxy : {false, true}) {
     SCOPED_TRACE(viaProxy);
     server.Script({{.status = 206,
@@ -282,16 +294,16 @@ TEST_F(CurlHttpRequestTest, UsesAProxyOnlyWhenTheSettingNamesOne) {
                     .headers = {{"Content-Range", "bytes 0-1/2"}},
                     .body = "ab"}});
     const std::size_t proxiedBefore = proxy.Requests().size();
-    CurlHttpRequest request({}, viaProxy
-                                    ? ProxySetting{.http = proxyAddress, .https = {}, .noProxy = {}}
-                                    : ProxySetting{});
+    RequestUnderTest request(
+        {},
+        viaProxy ? ProxySetting{.http = proxyAddress, .https = {}, .noProxy = {}} : ProxySetting{});
     SendRangeRequest(request, server.Url("/file.bin"), "", "bytes=0-1");
 
     WaitUntilComplete(request);
     EXPECT_EQ(request.Status(), 206);
     EXPECT_EQ(proxy.Requests().size() - proxiedBefore, viaProxy ? 1u : 0u);
   }
-  unsetenv("http_proxy");
+  SetEnvironment("http_proxy", "");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "net/curl_http_client.h"
+#include "adapters_under_test.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +32,15 @@ std::string DefaultLines(const std::string& url) {
          "\r\nAccept-Language: zh-cn\r\nContent-Type: application/x-www-form-urlencoded\r\n";
 }
 
-class FetchOverCurlTest : public ::testing::Test {
+class PageClientTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server.started()); }
 
   TestHttpServer server;
-  CurlHttpClient client;
+  ClientUnderTest client;
 };
 
-TEST_F(FetchOverCurlTest, DefaultGetSendsExactlyTheRequestAndReturnsBodyAndHeaders) {
+TEST_F(PageClientTest, DefaultGetSendsExactlyTheRequestAndReturnsBodyAndHeaders) {
   server.Script({{.headers = {{"X-Reply", "1"}}, .body = std::string("page\0body", 9)}});
   const std::string url = server.Url("/baidu/?url=https://pan.example/s/1Ab");
   Text responseHeaders;
@@ -50,12 +50,12 @@ TEST_F(FetchOverCurlTest, DefaultGetSendsExactlyTheRequestAndReturnsBodyAndHeade
   EXPECT_EQ(responseHeaders, "HTTP/1.1 200 OK\r\nX-Reply: 1\r\nContent-Length: 9\r\n");
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0],
-            "GET /baidu/?url=https://pan.example/s/1Ab HTTP/1.1\r\nHost: " + Host(server) +
-                "\r\nUser-Agent: " + kAgent + "\r\n" + DefaultLines(url) + "\r\n");
+  EXPECT_EQ(requests[0], OnTheWire("GET /baidu/?url=https://pan.example/s/1Ab HTTP/1.1\r\nHost: " +
+                                   Host(server) + "\r\nUser-Agent: " + kAgent + "\r\n" +
+                                   DefaultLines(url) + "\r\n"));
 }
 
-TEST_F(FetchOverCurlTest, PostsTextAndBytes) {
+TEST_F(PageClientTest, PostsTextAndBytes) {
   server.Script({{.repeat = true, .body = "ok"}});
   const std::string url = server.Url("/form");
   Bytes postBytes;
@@ -74,42 +74,43 @@ TEST_F(FetchOverCurlTest, PostsTextAndBytes) {
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 3u);
   const std::string head = "Host: " + Host(server) + "\r\nUser-Agent: " + kAgent + "\r\n";
-  EXPECT_EQ(requests[0], "POST /form HTTP/1.1\r\n" + head + DefaultLines(url) +
-                             "Content-Length: 7\r\n\r\na=1&b=\xB5");
-  EXPECT_EQ(requests[1], "POST /form HTTP/1.1\r\n" + head + DefaultLines(url) +
-                             "Content-Length: 1126400\r\n\r\n" + BytesAsString(binary));
-  EXPECT_EQ(requests[2],
-            "GET /form HTTP/1.1\r\n" + head + DefaultLines(url) + "Content-Length: 3\r\n\r\nq=1");
+  EXPECT_EQ(requests[0], OnTheWire("POST /form HTTP/1.1\r\n" + head + DefaultLines(url) +
+                                   "Content-Length: 7\r\n\r\na=1&b=\xB5"));
+  EXPECT_EQ(requests[1], OnTheWire("POST /form HTTP/1.1\r\n" + head + DefaultLines(url) +
+                                   "Content-Length: 1126400\r\n\r\n" + BytesAsString(binary)));
+  EXPECT_EQ(requests[2], OnTheWire("GET /form HTTP/1.1\r\n" + head + DefaultLines(url) +
+                                   "Content-Length: 3\r\n\r\nq=1"));
 }
 
-TEST_F(FetchOverCurlTest, CallersOwnAgentAndAcceptAreSentOnce) {
+TEST_F(PageClientTest, CallersOwnAgentAndAcceptAreSentOnce) {
   server.Script({{}});
   const std::string url = server.Url("/h");
   Text headers = "User-Agent: Mine/1.0\r\nAccept: text/html\r\nX-Empty:";
   (void)FetchPage(client, url, 0, {}, nullptr, nullptr, &headers);
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0], "GET /h HTTP/1.1\r\nHost: " + Host(server) +
-                             "\r\nUser-Agent: Mine/1.0\r\nAccept: text/html\r\nX-Empty:\r\n"
-                             "Referer: " +
-                             url +
-                             "\r\nAccept-Language: zh-cn\r\n"
-                             "Content-Type: application/x-www-form-urlencoded\r\n\r\n");
+  EXPECT_EQ(requests[0], OnTheWire("GET /h HTTP/1.1\r\nHost: " + Host(server) +
+                                   "\r\nUser-Agent: Mine/1.0\r\nAccept: text/html\r\nX-Empty:\r\n"
+                                   "Referer: " +
+                                   url +
+                                   "\r\nAccept-Language: zh-cn\r\n"
+                                   "Content-Type: application/x-www-form-urlencoded\r\n\r\n"));
 }
 
-TEST_F(FetchOverCurlTest, NoLineOfTheCallersAddsALineOrAControlByte) {
+TEST_F(PageClientTest, NoLineOfTheCallersAddsALineOrAControlByte) {
   server.Script({{}});
   const std::string url = server.Url("/h");
   Text headers = "User-Agent: UA\x07x\r\nX-A: 1\nInjected: 1\r\nX-B: b\x1b[31m\rc";
   (void)FetchPage(client, url, 0, {}, nullptr, nullptr, &headers);
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0], "GET /h HTTP/1.1\r\nHost: " + Host(server) +
-                             "\r\nUser-Agent: UA x\r\nX-A: 1 Injected: 1\r\nX-B: b [31m c\r\n" +
-                             DefaultLines(url) + "\r\n");
+  EXPECT_EQ(requests[0],
+            OnTheWire("GET /h HTTP/1.1\r\nHost: " + Host(server) +
+                      "\r\nUser-Agent: UA x\r\nX-A: 1 Injected: 1\r\nX-B: b [31m c\r\n" +
+                      DefaultLines(url) + "\r\n"));
 }
 
-TEST_F(FetchOverCurlTest, PathBytesThatCannotStandInARequestLineAreEncoded) {
+TEST_F(PageClientTest, PathBytesThatCannotStandInARequestLineAreEncoded) {
   server.Script({{}});
   (void)FetchPage(client, server.Url("/a b/\xC4\xE3?u=x#frag"));
   const std::vector<std::string> requests = server.Requests();
@@ -118,7 +119,7 @@ TEST_F(FetchOverCurlTest, PathBytesThatCannotStandInARequestLineAreEncoded) {
             "GET /a%20b/%C4%E3?u=x%23frag HTTP/1.1");
 }
 
-TEST_F(FetchOverCurlTest, GathersCookiesInBothLetterCases) {
+TEST_F(PageClientTest, GathersCookiesInBothLetterCases) {
   server.Script({{.headers = {{"Set-Cookie", "a=1; Path=/"}, {"set-cookie", "b=2"}}}});
   Text newCookies;
   Text responseHeaders;
@@ -129,7 +130,9 @@ TEST_F(FetchOverCurlTest, GathersCookiesInBothLetterCases) {
             "Content-Length: 0\r\n");
 }
 
-TEST_F(FetchOverCurlTest, SuppliedCookiesReplaceTheSharedStore) {
+TEST_F(PageClientTest, SuppliedCookiesReplaceTheSharedStore) {
+  if (UnderWine())
+    GTEST_SKIP() << "Wine's WinHTTP sends a cookie back only to the path that set it";
   server.Script({{.path = "/set", .headers = {{"Set-Cookie", "stored=1"}}},
                  {.path = "/plain"},
                  {.path = "/mine", .headers = {{"Set-Cookie", "b=3; Path=/"}}},
@@ -158,7 +161,7 @@ TEST_F(FetchOverCurlTest, SuppliedCookiesReplaceTheSharedStore) {
   EXPECT_EQ(empty, "");
 }
 
-TEST_F(FetchOverCurlTest, RedirectsAreFollowedUnlessRefused) {
+TEST_F(PageClientTest, RedirectsAreFollowedUnlessRefused) {
   const std::vector<TestHttpServer::Reply> replies = {
       {.path = "/from",
        .repeat = true,
@@ -188,7 +191,7 @@ TEST_F(FetchOverCurlTest, RedirectsAreFollowedUnlessRefused) {
   EXPECT_EQ(requests[2].substr(requests[2].size() - 4), "\r\n\r\n");
 }
 
-TEST_F(FetchOverCurlTest, RedirectsLeaveOnlyForHttpAndNeverCarryCookiesAcross) {
+TEST_F(PageClientTest, RedirectsLeaveOnlyForHttpAndNeverCarryCookiesAcross) {
   TestHttpServer other;
   ASSERT_TRUE(other.started());
   other.Script({{.repeat = true, .body = "other"}});
@@ -217,22 +220,23 @@ TEST_F(FetchOverCurlTest, RedirectsLeaveOnlyForHttpAndNeverCarryCookiesAcross) {
   EXPECT_EQ(server.Requests().size(), 3u);
 }
 
-TEST_F(FetchOverCurlTest, PlainUrlGoesThroughTheProxy) {
+TEST_F(PageClientTest, PlainUrlGoesThroughTheProxy) {
   TestHttpServer proxy({.proxy = true});
   ASSERT_TRUE(proxy.started());
   server.Script({{.body = "through"}});
   const std::string url = server.Url("/via?x=1");
   const Bytes page = FetchPage(client, url, 0, {}, nullptr, nullptr, nullptr, nullptr, false,
-                               nullptr, "127.0.0.1:" + std::to_string(proxy.port()));
+                               nullptr, ProxyHost() + ":" + std::to_string(proxy.port()));
   EXPECT_EQ(BytesAsString(page), "through");
   const std::vector<std::string> viaProxy = proxy.Requests();
   ASSERT_EQ(viaProxy.size(), 1u);
-  EXPECT_EQ(viaProxy[0], "GET " + url + " HTTP/1.1\r\nHost: " + Host(server) +
-                             "\r\nUser-Agent: " + kAgent + "\r\n" + DefaultLines(url) + "\r\n");
+  EXPECT_EQ(viaProxy[0],
+            OnTheWire("GET " + url + " HTTP/1.1\r\nHost: " + Host(server) +
+                      "\r\nUser-Agent: " + kAgent + "\r\n" + DefaultLines(url) + "\r\n"));
   ASSERT_EQ(server.Requests().size(), 1u);
 }
 
-TEST_F(FetchOverCurlTest, ProxyForPlainUrlsIsNotUsedAfterARedirectToHttps) {
+TEST_F(PageClientTest, ProxyForPlainUrlsIsNotUsedAfterARedirectToHttps) {
   TestHttpServer proxy({.proxy = true});
   ASSERT_TRUE(proxy.started());
   // Plays the https server: it records the TLS greeting, then gives up on the connection.
@@ -241,29 +245,32 @@ TEST_F(FetchOverCurlTest, ProxyForPlainUrlsIsNotUsedAfterARedirectToHttps) {
   const std::string secureUrl = "https://127.0.0.1:" + std::to_string(secure.port()) + "/";
   server.Script({{.status = 302, .headers = {{"Location", secureUrl}}}});
   (void)FetchPage(client, server.Url("/start"), 0, {}, nullptr, nullptr, nullptr, nullptr, false,
-                  nullptr, "127.0.0.1:" + std::to_string(proxy.port()));
+                  nullptr, ProxyHost() + ":" + std::to_string(proxy.port()));
   ASSERT_EQ(proxy.Requests().size(), 1u);
   const std::vector<std::string> greetings = secure.Requests();
   ASSERT_EQ(greetings.size(), 1u);
   EXPECT_EQ(greetings[0][0], '\x16');  // a TLS handshake record, straight from the client
 }
 
-TEST_F(FetchOverCurlTest, SecureUrlTunnelsThroughTheProxy) {
+TEST_F(PageClientTest, SecureUrlTunnelsThroughTheProxy) {
   TestHttpServer proxy({.proxy = true});
   ASSERT_TRUE(proxy.started());
   proxy.Script({{.method = "CONNECT", .status = 403, .reason = "Forbidden"}});
   const std::string secureUrl = "https://127.0.0.1:" + std::to_string(server.port()) + "/s";
   EXPECT_TRUE(FetchPage(client, secureUrl, 0, {}, nullptr, nullptr, nullptr, nullptr, false,
-                        nullptr, "127.0.0.1:" + std::to_string(proxy.port()))
+                        nullptr, ProxyHost() + ":" + std::to_string(proxy.port()))
                   .empty());
   const std::vector<std::string> viaProxy = proxy.Requests();
-  ASSERT_EQ(viaProxy.size(), 1u);
+  // Wine's WinHTTP starts its TLS handshake even in a tunnel the proxy refused; the proxy takes
+  // that for a second request, and the server still gets nothing.
+  ASSERT_EQ(viaProxy.size(), UnderWine() ? 2u : 1u);
   EXPECT_EQ(viaProxy[0].substr(0, viaProxy[0].find("\r\n")),
             "CONNECT " + Host(server) + " HTTP/1.1");
   EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST_F(FetchOverCurlTest, HeaderBlockMustFitWithItsTerminatingZero) {
+TEST_F(PageClientTest, HeaderBlockMustFitWithItsTerminatingZero) {
+  if (UnderWine()) GTEST_SKIP() << "Wine's WinHTTP cuts a header line short at about 1.5 KB";
   // 60 bytes besides the padding: 4939 make a block of 4999 bytes, 4940 one of 5000.
   const std::string start = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nSet-Cookie: a=1;x\r\nX: ";
   server.Script({{.raw = start + std::string(4939, 'p') + "\r\n\r\nok"},
@@ -283,9 +290,9 @@ TEST_F(FetchOverCurlTest, HeaderBlockMustFitWithItsTerminatingZero) {
   EXPECT_EQ(newCookies, "");
 }
 
-TEST_F(FetchOverCurlTest, WaitingCallsBackWhileTheReplyIsSlow) {
+TEST_F(PageClientTest, WaitingCallsBackWhileTheReplyIsSlow) {
   int calls = 0;
-  CurlHttpClient waiting([&calls] { ++calls; });
+  ClientUnderTest waiting([&calls] { ++calls; });
   server.Script({{.body = "late", .delayMs = 1000}});
   EXPECT_EQ(BytesAsString(FetchPage(waiting, server.Url("/"))), "late");
   // About 20 calls; the bound leaves room for a busy machine.
@@ -294,9 +301,9 @@ TEST_F(FetchOverCurlTest, WaitingCallsBackWhileTheReplyIsSlow) {
 
 // A request abandoned while it waits ends at once without reply (no part of the body, no
 // headers), and the client serves the next request as usual.
-TEST_F(FetchOverCurlTest, AbandonedRequestEndsAtOnceWithoutReply) {
-  CurlHttpClient* abandoning = nullptr;
-  CurlHttpClient waiting([&abandoning] {
+TEST_F(PageClientTest, AbandonedRequestEndsAtOnceWithoutReply) {
+  ClientUnderTest* abandoning = nullptr;
+  ClientUnderTest waiting([&abandoning] {
     if (abandoning != nullptr) {
       abandoning->Abandon();
       abandoning = nullptr;
@@ -315,7 +322,7 @@ TEST_F(FetchOverCurlTest, AbandonedRequestEndsAtOnceWithoutReply) {
   EXPECT_EQ(BytesAsString(FetchPage(waiting, server.Url("/"))), "next");
 }
 
-TEST_F(FetchOverCurlTest, ADroppedConnectionGivesWhatArrived) {
+TEST_F(PageClientTest, ADroppedConnectionGivesWhatArrived) {
   server.Script({{.body = "0123456789", .dropAfterBytes = 43}});
   Text responseHeaders;
   const Bytes page =
@@ -332,7 +339,7 @@ struct BoundsCase {
   std::string reason;  // empty: the request succeeds
 };
 
-TEST_F(FetchOverCurlTest, AReplyBeyondItsBoundsIsNoReply) {
+TEST_F(PageClientTest, AReplyBeyondItsBoundsIsNoReply) {
   const BoundsCase cases[] = {
       {"a body of the largest size arrives", {{.padTo = 1000}}, {.maxBodyBytes = 1000}, 1000, ""},
       {"one byte more",
@@ -366,7 +373,7 @@ TEST_F(FetchOverCurlTest, AReplyBeyondItsBoundsIsNoReply) {
 }
 
 TEST(FetchFailureTest, UnreachableServersGiveNothing) {
-  CurlHttpClient client;
+  ClientUnderTest client;
   const std::string closedPort =
       "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/";
   for (const std::string& url : {closedPort, std::string("http://no-such-host.invalid/")}) {
@@ -390,7 +397,7 @@ TEST(FetchFailureTest, UnreachableServersGiveNothing) {
 TEST(FetchFailureTest, UntrustedCertificateGivesNothing) {
   test::UntrustedTlsServer server("page.html", "secret");
   ASSERT_TRUE(server.ready()) << server.ErrorLog();
-  CurlHttpClient client;
+  ClientUnderTest client;
   Text responseHeaders;
   EXPECT_TRUE(
       FetchPage(client, server.Url("page.html"), 0, {}, nullptr, nullptr, nullptr, &responseHeaders)
@@ -400,7 +407,7 @@ TEST(FetchFailureTest, UntrustedCertificateGivesNothing) {
 }
 
 TEST(FetchFailureTest, UnusableUrlsLeaveEveryParameter) {
-  CurlHttpClient client;
+  ClientUnderTest client;
   for (const std::string& url :
        {std::string("http://host.example?q=1"), std::string("http://bad host/"),
         std::string("http://127.0.0.1:99999/"), std::string("http:///nothing")}) {
