@@ -43,8 +43,12 @@ TAB_CONTROL = (7, 136)
 RESOLVE_BUTTON = (336 + 36, 32 + 12)
 COPY_ALL_BUTTON = (8 + 40, 289 + 10)
 DOWNLOAD_BUTTON = (96 + 112, 247 + 20)
-# The tabs are as wide as their titles: the middles of the first two in the SimSun stand-in.
-TAB_MIDDLES = [(30, 10), (93, 10)]
+FEEDBACK_LINK = (310 + 20, 292 + 8)
+# The about page's link follows a caption of five characters.
+ABOUT_LINK = (3 + 150, 24 + 8)
+BANNER = (215, 65)
+# The tabs are as wide as their titles: their middles in the SimSun stand-in.
+TAB_MIDDLES = [(30, 10), (93, 10), (152, 10)]
 # The banner's top left pixel (red, green, blue).
 BANNER_CORNER = (29, 79, 138)
 
@@ -159,6 +163,15 @@ class DesktopProgramTest(unittest.TestCase):
         if not wait_until(lambda: listening(cls.nginx_port) and listening(cls.resolver_port), 15):
             raise RuntimeError("nginx or the stand-in service did not start")
 
+        # The desktop's opener of web addresses, which Wine's browser hands addresses to,
+        # replaced by one that notes what it was given.
+        cls.opened_log = cls.folder / "opened.log"
+        opener = cls.folder / "bin" / "xdg-open"
+        opener.parent.mkdir()
+        opener.write_text(f"#!/bin/sh\necho \"$1\" >> '{cls.opened_log}'\n")
+        opener.chmod(0o755)
+        os.environ["PATH"] = f"{opener.parent}:{os.environ['PATH']}"
+
     @classmethod
     def tearDownClass(cls):
         subprocess.run([WINESERVER, "-k"], check=False, timeout=60)
@@ -253,6 +266,9 @@ class DesktopProgramTest(unittest.TestCase):
             status = None
         self.assertEqual(status, 0, (self.folder / "program.log").read_bytes())
 
+    def opened(self):
+        return self.opened_log.read_text().splitlines() if self.opened_log.exists() else []
+
     def nginx_requests(self):
         log = self.folder / "nginx-work" / "access.log"
         return log.read_text().splitlines() if log.exists() else []
@@ -277,7 +293,7 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertLess(len(kept), len(sample))
         self.assertEqual(kept, sample[:len(kept)])
 
-    def test_the_window_shows_its_title_banner_opacity_and_skin(self):
+    def test_the_window_shows_its_title_banner_opacity_skin_and_opens_its_links(self):
         self.start_program()
         self.assertEqual((self.width, self.height), OUTER)
         self.assertEqual((self.x, self.y),
@@ -295,6 +311,18 @@ class DesktopProgramTest(unittest.TestCase):
         skin = self.user_folder / "AppData" / "Local" / "quorvane" / "quorvane.skin"
         self.assertEqual(skin.read_bytes(),
                          (ROOT / "src" / "wingui" / "quorvane.manifest").read_bytes())
+
+        # The banner and the feedback link open the feedback page with the desktop's browser;
+        # the about page's link opens the about page.
+        self.click_client(BANNER)
+        self.click_page(FEEDBACK_LINK)
+        self.show_page(2)
+        self.click_page(ABOUT_LINK)
+        # Each goes through a browser process of its own, so they may arrive in any order.
+        expected = ["https://quorvane.example/a/jx.html", "https://quorvane.example/feedback",
+                    "https://quorvane.example/feedback"]
+        self.assertTrue(wait_until(lambda: sorted(self.opened()) == expected, 20), self.opened())
+
         self.close_and_expect_a_normal_end()
         self.assertEqual(program_windows(), [])
 
