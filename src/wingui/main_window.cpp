@@ -70,13 +70,11 @@ int PageColour() {
   return ::IsAppThemed() ? COLOR_WINDOW : COLOR_BTNFACE;
 }
 
-void RegisterClasses(HINSTANCE instance) {
-  static const bool registered = [instance] {
+void RegisterClasses(HINSTANCE instance, WNDPROC mainWindowProc) {
+  static const bool registered = [instance, mainWindowProc] {
     WNDCLASSEXW main{};
     main.cbSize = sizeof(main);
-    main.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-      return ::DefWindowProcW(window, message, wParam, lParam);
-    };
+    main.lpfnWndProc = mainWindowProc;
     main.hInstance = instance;
     main.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     main.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
@@ -116,7 +114,7 @@ MainWindow::MainWindow(const WindowTemplate& unscaled, MainWindowHandlers handle
   const double scale = TextScale();
   const WindowTemplate layout = ScaledTemplate(unscaled, scale);
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
-  RegisterClasses(instance);
+  RegisterClasses(instance, &MainWindow::WindowProc);
   // The default font of dialogs has no Chinese characters: the Chinese one of the system, at
   // 9 points.
   font_ = ::CreateFontW(-static_cast<int>(std::lround(12 * scale)), 0, 0, 0, FW_NORMAL, FALSE,
@@ -130,9 +128,7 @@ MainWindow::MainWindow(const WindowTemplate& unscaled, MainWindowHandlers handle
   window_ = ::CreateWindowExW(0, kWindowClass, Wide(layout.title).c_str(), kFixedBorder,
                               (screenWidth - layout.outerWidth) / 2,
                               (screenHeight - layout.outerHeight) / 2, layout.outerWidth,
-                              layout.outerHeight, nullptr, nullptr, instance, nullptr);
-  ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::WindowProc));
+                              layout.outerHeight, nullptr, nullptr, instance, this);
 
   // The tab control first: its pages hold most controls.
   for (const ControlTemplate& item : layout.controls) {
@@ -280,6 +276,11 @@ void MainWindow::ShowPage(int page) {
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+  }
   auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr || message == WM_NCDESTROY) {
     return ::DefWindowProcW(window, message, wParam, lParam);
