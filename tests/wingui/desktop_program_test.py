@@ -37,8 +37,8 @@ OUTER = (437, 478)  # the window's size in its template
 # Where the client area starts inside the window: Wine's frame of a fixed-size window with a
 # caption, drawn without a window manager, is 3 pixels wide with a caption of 19.
 CLIENT = (3, 22)
-# From the template: the tab control within the client area, and controls within the tab
-# control (its tab strip included).
+# From the template: the tab control within the client area, and the middles of controls
+# within the tab control (its tab strip included).
 TAB_CONTROL = (7, 136)
 RESOLVE_BUTTON = (336 + 36, 32 + 12)
 COPY_ALL_BUTTON = (8 + 40, 289 + 10)
@@ -51,6 +51,7 @@ BANNER = (215, 65)
 TAB_MIDDLES = [(30, 10), (93, 10), (152, 10)]
 # The banner's top left pixel (red, green, blue).
 BANNER_CORNER = (29, 79, 138)
+
 
 def free_port():
     with socket.socket() as s:
@@ -112,13 +113,14 @@ def clipboard_text():
 class DesktopProgramTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Cleanups run last first, also when the set-up fails half-way.
         cls.folder = pathlib.Path(tempfile.mkdtemp(prefix="quorvane-wingui-"))
-        cls.processes = []
+        cls.addClassCleanup(shutil.rmtree, cls.folder, ignore_errors=True)
         cls.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", "1", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
              "-nolisten", "tcp", "-noreset"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             text=True)
-        cls.processes.append(cls.xvfb)
+        cls.addClassCleanup(stop, cls.xvfb)
         display = cls.xvfb.stdout.readline().strip()
         if not display:
             raise RuntimeError("Xvfb did not start")
@@ -132,6 +134,7 @@ class DesktopProgramTest(unittest.TestCase):
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         })
         # The prefix, made with the font substitutes in place before the program first starts.
+        cls.addClassCleanup(subprocess.run, [WINESERVER, "-k"], check=False, timeout=60)
         subprocess.run([str(ROOT / "scripts" / "wine-run"), "regedit",
                         str(SUPPORT / "wine-cjk-fonts.reg")], check=True, timeout=120,
                        capture_output=True)
@@ -150,7 +153,7 @@ class DesktopProgramTest(unittest.TestCase):
              str(cls.folder / "nginx-work"),
              f"location /slow/ {{ alias {files}/; limit_rate 10k; }}"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.processes.append(cls.nginx)
+        cls.addClassCleanup(stop, cls.nginx)
         cls.resolver_port = free_port()
         cls.resolver_log = cls.folder / "resolver.log"
         with open(cls.resolver_log, "wb") as log:
@@ -159,7 +162,7 @@ class DesktopProgramTest(unittest.TestCase):
                  str(cls.resolver_port), "--download-base",
                  f"http://127.0.0.1:{cls.nginx_port}/slow/", "--sample-file", str(cls.sample),
                  "--lifetime", "600"], stdout=log, stderr=subprocess.STDOUT)
-        cls.processes.append(cls.resolver)
+        cls.addClassCleanup(stop, cls.resolver)
         if not wait_until(lambda: listening(cls.nginx_port) and listening(cls.resolver_port), 15):
             raise RuntimeError("nginx or the stand-in service did not start")
 
@@ -171,13 +174,6 @@ class DesktopProgramTest(unittest.TestCase):
         opener.write_text(f"#!/bin/sh\necho \"$1\" >> '{cls.opened_log}'\n")
         opener.chmod(0o755)
         os.environ["PATH"] = f"{opener.parent}:{os.environ['PATH']}"
-
-    @classmethod
-    def tearDownClass(cls):
-        subprocess.run([WINESERVER, "-k"], check=False, timeout=60)
-        for process in reversed(cls.processes):
-            stop(process)
-        shutil.rmtree(cls.folder, ignore_errors=True)
 
     def setUp(self):
         self.program = None
@@ -298,11 +294,13 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertEqual((self.width, self.height), OUTER)
         self.assertEqual((self.x, self.y),
                          ((SCREEN[0] - OUTER[0]) // 2, (SCREEN[1] - OUTER[1]) // 2))
-        # The banner fills the client area's top left corner.
-        corner = screen_pixel(self.x + CLIENT[0], self.y + CLIENT[1])
-        self.assertIsNotNone(corner)
-        for actual, expected in zip(corner, BANNER_CORNER):
-            self.assertLessEqual(abs(actual - expected), 8, corner)
+        # The banner fills the client area's top left corner, once the window is painted.
+        def banner_shows():
+            corner = screen_pixel(self.x + CLIENT[0], self.y + CLIENT[1])
+            return corner is not None and all(
+                abs(actual - expected) <= 8 for actual, expected in zip(corner, BANNER_CORNER))
+        self.assertTrue(wait_until(banner_shows, 10, step=0.5),
+                        screen_pixel(self.x + CLIENT[0], self.y + CLIENT[1]))
         # A layered window of opacity 210 out of 255; Wine hands it to the X server's
         # compositor, which Xvfb lacks, as the standard property.
         opacity = run(["xprop", "-id", self.window, "_NET_WM_WINDOW_OPACITY"])
@@ -330,12 +328,13 @@ class DesktopProgramTest(unittest.TestCase):
         self.start_program()
         # The address box holds the sample link from the start.
         self.resolve(SAMPLE_LINK)
-        # A link copied anywhere reaches the address box within about a second.
+        # A link copied anywhere reaches the address box within about a second (Wine takes the
+        # X clipboard over meanwhile).
         self.copy_to_clipboard(OTHER_LINK)
-        time.sleep(1.5)
+        time.sleep(2.5)
         self.resolve(OTHER_LINK)
         self.copy_to_clipboard(SAMPLE_LINK)
-        time.sleep(1.5)
+        time.sleep(2.5)
         self.resolve(SAMPLE_LINK)
 
         # Copy-all puts the result box on the clipboard: the latest block names the sample.
