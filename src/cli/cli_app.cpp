@@ -34,6 +34,8 @@ int RunCli(int argc, char** argv) {
                "quorvane-cli");
   app.set_version_flag("--version", std::string("quorvane-cli ") + QUORVANE_VERSION);
   app.require_subcommand(1);
+  // Options start with "-" everywhere: CLI11 would take "/path" for an option on Windows.
+  app.allow_windows_style_options(false);
   app.footer(
       "Streams: stdout carries only what was asked for (the resolved fields of `resolve`, the "
       "body of `fetch`); outcomes, errors and the progress line go to stderr, the progress line "

@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -33,6 +37,10 @@ void UseTerminalSequences(DWORD handleId) {
 // cannot hold.
 int main() {
   ::SetConsoleOutputCP(CP_UTF8);
+  // Bytes out as they are: fetch writes a page's body to stdout, which text mode would change,
+  // and lines end as on Linux.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   UseTerminalSequences(STD_ERROR_HANDLE);
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);

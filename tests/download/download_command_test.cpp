@@ -107,7 +107,8 @@ TEST_F(DownloadCommandTest, RefusesALinkPlantedUnderTheName) {
   std::filesystem::create_directories(folder + "/Taldrin");
   const std::string elsewhere = folder + "/elsewhere";
   WriteWholeFile(elsewhere, RemoteBytes(0, 100));
-  std::filesystem::create_symlink(elsewhere, folder + "/Taldrin/a.zip");
+  MakeSymbolicLink(elsewhere, folder + "/Taldrin/a.zip");
+  if (IsSkipped()) return;
   request->replies = {RangeReply(100, 899, 900)};
 
   DownloadCommand(window, resolved, downloader);

@@ -62,6 +62,30 @@ class DownloaderFixture : public ::testing::Test {
 [[nodiscard]] bool FileExists(const std::string& path);
 // True when nobody holds the file's lock, so that it could be opened for a transfer now.
 [[nodiscard]] bool FileIsFree(const std::string& path);
+
+// `link` made a symbolic link to `target`. Under Wine, where none can be made, the test that
+// asks skips itself.
+void MakeSymbolicLink(const std::string& target, const std::string& link);
+[[nodiscard]] bool IsSymbolicLink(const std::string& path);
+
+// The file held for writing as another program's transfer would hold it, for as long as this
+// object lives.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path);
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile();
+
+  [[nodiscard]] bool held() const;
+
+ private:
+#ifdef _WIN32
+  void* handle_;  // HANDLE
+#else
+  int descriptor_;
+#endif
+};
 // Code page 936 from UTF-8, for comparing with the system's texts.
 [[nodiscard]] Text Cp936(const char* utf8);
 

@@ -1,6 +1,8 @@
 #include "download/md5_check.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -67,20 +69,26 @@ TEST_F(Md5CheckTest, SaysTheVerdictInOneLineAndLeavesTheFileAlone) {
   }
 }
 
-TEST_F(Md5CheckTest, ReadsNoLinkUnlessAllowedAndNothingButAFile) {
+TEST_F(Md5CheckTest, ReadsNothingButAFile) {
+#ifndef _WIN32
+  // A pipe under the name would block a reader that waits for a writer.
+  const std::string pipe = folder + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(FileMd5(pipe, TargetLinks::kRefuse, {}), "");
+#endif
+  EXPECT_EQ(FileMd5(folder, TargetLinks::kRefuse, {}), "");
+  EXPECT_EQ(FileMd5(folder + "/missing", TargetLinks::kRefuse, {}), "");
+}
+
+TEST_F(Md5CheckTest, ReadsNoLinkUnlessAllowed) {
   WriteWholeFile(folder + "/real.bin", TextToBytes("abc"));
-  std::filesystem::create_symlink(folder + "/real.bin", path);
+  MakeSymbolicLink(folder + "/real.bin", path);
+  if (IsSkipped()) return;
   EXPECT_EQ(FileMd5(path, TargetLinks::kFollow, {}), "900150983cd24fb0d6963f7d28e17f72");
   const Outcome refused =
       CheckFileMd5(path, "900150983cd24fb0d6963f7d28e17f72", TargetLinks::kRefuse, {});
   EXPECT_EQ(refused.code, OutcomeCode::kMd5Unreadable);
   EXPECT_EQ(refused.text, Cp936("无法读取本地文件，未能校验 MD5！"));
-
-  // A pipe under the name would block a reader that waits for a writer.
-  const std::string pipe = folder + "/pipe";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  EXPECT_EQ(FileMd5(pipe, TargetLinks::kRefuse, {}), "");
-  EXPECT_EQ(FileMd5(folder + "/missing", TargetLinks::kRefuse, {}), "");
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
-#include <fcntl.h>
+#ifndef _WIN32
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 #include <deque>
 #include <filesystem>
@@ -96,12 +95,9 @@ TEST_F(TransferTest, ContinuesFromTheLocalFileWithoutWaitingForAReplyAlreadyTher
 TEST_F(TransferTest, CountsPastFourGibibytes) {
   constexpr std::int64_t kLocal = 5LL * 1024 * 1024 * 1024 - 100;
   constexpr std::int64_t kRemote = kLocal + 1100;
-  {
-    const int descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(descriptor, 0);
-    ASSERT_EQ(::ftruncate(descriptor, kLocal), 0);
-    ::close(descriptor);
-  }
+  // Sparse: nothing big is written.
+  WriteWholeFile(target, std::string_view());
+  std::filesystem::resize_file(target, kLocal);
   Prepare(1);
   request->replies = {RangeReply(kLocal, kLocal + 1023, kRemote),
                       RangeReply(kLocal + 1024, kRemote - 1, kRemote)};
@@ -410,7 +406,8 @@ TEST_F(TransferTest, NeverWritesThroughASymbolicLinkUnlessAllowed) {
       WriteWholeFile(elsewhere, RemoteBytes(0, 100));
     }
     std::filesystem::remove(target);
-    std::filesystem::create_symlink(elsewhere, target);
+    MakeSymbolicLink(elsewhere, target);
+    if (IsSkipped()) return;
     request->replies = {RangeReply(100, 1123, kTotal)};
 
     EXPECT_FALSE(downloader.Start());
@@ -420,7 +417,7 @@ TEST_F(TransferTest, NeverWritesThroughASymbolicLinkUnlessAllowed) {
     EXPECT_EQ(finishedCalls.back().statusMessage, Cp936("本地文件是符号链接，拒绝写入！"));
     EXPECT_EQ(finishedCalls.back().code, OutcomeCode::kSymbolicLink);
     EXPECT_FALSE(downloader.busy());
-    EXPECT_TRUE(std::filesystem::is_symlink(target));
+    EXPECT_TRUE(IsSymbolicLink(target));
     EXPECT_EQ(FileExists(elsewhere), c.pointsAtAFile);
     if (c.pointsAtAFile) {
       EXPECT_EQ(ReadWholeFileBytes(elsewhere), RemoteBytes(0, 100));
@@ -435,10 +432,12 @@ TEST_F(TransferTest, NeverWritesThroughASymbolicLinkUnlessAllowed) {
 
   EXPECT_TRUE(downloader.Start());
 
-  EXPECT_TRUE(std::filesystem::is_symlink(target));
+  EXPECT_TRUE(IsSymbolicLink(target));
   EXPECT_EQ(ReadWholeFileBytes(elsewhere), RemoteBytes(0, kTotal));
 }
 
+// A process's file size limit, which makes a write fail as a full disk does, is POSIX's.
+#ifndef _WIN32
 // Writes past this length fail, as on a full disk.
 class FileSizeLimit {
  public:
@@ -479,6 +478,7 @@ TEST_F(TransferTest, EndsOnAShortWriteKeepingEveryByteWritten) {
   EXPECT_EQ(finishedCalls[0].percentage, 40);
   EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, 1500));
 }
+#endif
 
 TEST_F(TransferTest, TimesOutOnlyOnceMoreThanTheTimeOutHasPassed) {
   // 25 KB: a time-out of 256000 ms, a whole number of one-second waits.
@@ -600,14 +600,14 @@ TEST_F(TransferTest, CannotOpenAFileInAMissingFolder) {
 
 TEST_F(TransferTest, CannotOpenAFileThatAnotherTransferHolds) {
   WriteWholeFile(target, RemoteBytes(0, 100));
-  const int other = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  Prepare(1);
-  request->replies = {RangeReply(100, 1123, kTotal)};
+  {
+    const HeldFile other(target);
+    ASSERT_TRUE(other.held());
+    Prepare(1);
+    request->replies = {RangeReply(100, 1123, kTotal)};
 
-  EXPECT_FALSE(downloader.Start());
-  ::close(other);
+    EXPECT_FALSE(downloader.Start());
+  }
 
   EXPECT_TRUE(request->sent.empty());
   ASSERT_EQ(finishedCalls.size(), 1u);

@@ -1,4 +1,4 @@
-#include "adapters_under_test.h"
+#include "support/adapters_under_test.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +131,7 @@ TEST_F(PageClientTest, GathersCookiesInBothLetterCases) {
 }
 
 TEST_F(PageClientTest, SuppliedCookiesReplaceTheSharedStore) {
-  if (UnderWine())
+  if (test::UnderWine())
     GTEST_SKIP() << "Wine's WinHTTP sends a cookie back only to the path that set it";
   server.Script({{.path = "/set", .headers = {{"Set-Cookie", "stored=1"}}},
                  {.path = "/plain"},
@@ -263,14 +263,14 @@ TEST_F(PageClientTest, SecureUrlTunnelsThroughTheProxy) {
   const std::vector<std::string> viaProxy = proxy.Requests();
   // Wine's WinHTTP starts its TLS handshake even in a tunnel the proxy refused; the proxy takes
   // that for a second request, and the server still gets nothing.
-  ASSERT_EQ(viaProxy.size(), UnderWine() ? 2u : 1u);
+  ASSERT_EQ(viaProxy.size(), test::UnderWine() ? 2u : 1u);
   EXPECT_EQ(viaProxy[0].substr(0, viaProxy[0].find("\r\n")),
             "CONNECT " + Host(server) + " HTTP/1.1");
   EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(PageClientTest, HeaderBlockMustFitWithItsTerminatingZero) {
-  if (UnderWine()) GTEST_SKIP() << "Wine's WinHTTP cuts a header line short at about 1.5 KB";
+  if (test::UnderWine()) GTEST_SKIP() << "Wine's WinHTTP cuts a header line short at about 1.5 KB";
   // 60 bytes besides the padding: 4939 make a block of 4999 bytes, 4940 one of 5000.
   const std::string start = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nSet-Cookie: a=1;x\r\nX: ";
   server.Script({{.raw = start + std::string(4939, 'p') + "\r\n\r\nok"},

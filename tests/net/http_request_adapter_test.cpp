@@ -1,4 +1,4 @@
-#include "adapters_under_test.h"
+#include "support/adapters_under_test.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "adapters_under_test.h"
 #include "download/range_downloader.h"
 #include "download/steady_clock.h"
+#include "support/adapters_under_test.h"
 #include "support/child_process.h"
 #include "support/nginx_fixture.h"
 #include "support/test_http_server.h"

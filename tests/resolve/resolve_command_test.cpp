@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "net/curl_http_client.h"
 #include "resolve/fetch_text.h"
+#include "support/adapters_under_test.h"
 #include "support/recording_window.h"
 #include "support/stand_in_resolver.h"
 #include "support/test_http_server.h"
@@ -58,7 +58,7 @@ class ResolveCommandTest : public ::testing::Test {
   }
 
   static inline StandInResolver* resolver_ = nullptr;
-  CurlHttpClient client_;
+  ClientUnderTest client_;
   RecordingWindow window_;
   ResolvedFile resolved_;
 };
@@ -198,7 +198,7 @@ class ResolveRequestTest : public ::testing::Test {
   }
 
   TestHttpServer server_;
-  CurlHttpClient client_;
+  ClientUnderTest client_;
   RecordingWindow window_;
   ResolvedFile resolved_;
 };

@@ -128,6 +128,10 @@ bool WaitForLoopbackPort(int port, std::chrono::milliseconds limit) {
   return false;
 }
 
+bool UnderWine() {
+  return false;
+}
+
 std::string MakeTempFolder(const std::string& prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) return {};

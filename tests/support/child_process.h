@@ -41,6 +41,9 @@ class ChildProcess {
 // True once something accepts connections on 127.0.0.1:port, false after `limit`.
 [[nodiscard]] bool WaitForLoopbackPort(int port,
                                        std::chrono::milliseconds limit = std::chrono::seconds(10));
+// True when the tests run under Wine: where it falls short of Windows, a test skips itself there
+// and says why.
+[[nodiscard]] bool UnderWine();
 // A fresh folder under the system's temporary folder; the caller removes it.
 [[nodiscard]] std::string MakeTempFolder(const std::string& prefix);
 

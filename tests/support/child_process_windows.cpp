@@ -179,6 +179,10 @@ bool WaitForLoopbackPort(int port, std::chrono::milliseconds limit) {
   return false;
 }
 
+bool UnderWine() {
+  return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 // Under Linux's /tmp, which Wine shows as Z:\tmp, so that the servers the launcher starts find
 // the same folder under its Linux name.
 std::string MakeTempFolder(const std::string& prefix) {

@@ -5,9 +5,9 @@
 
 // The HTTP adapters of the platform the tests are built for: libcurl, or WinHTTP on Windows.
 // Both are held to the same behaviour; where WinHTTP cannot help differing, a test says so.
-#ifdef _WIN32
-#include <windows.h>
+#include "support/child_process.h"
 
+#ifdef _WIN32
 #include "winnet/win_http_client.h"
 #include "winnet/win_http_request.h"
 #else
@@ -53,20 +53,11 @@ inline std::string OnTheWire(const std::string& request) {
 #endif
 }
 
-// Where Wine's WinHTTP falls short of Windows' own, a test skips itself there and says why.
-inline bool UnderWine() {
-#ifdef _WIN32
-  return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-#else
-  return false;
-#endif
-}
-
 // The name a test proxy on 127.0.0.1 goes by. Wine's WinHTTP sends the short request form to a
 // proxy whose host name equals the server's (it compares names, not ports), so under Wine the
 // proxy is named differently.
 inline std::string ProxyHost() {
-  return UnderWine() ? "localhost" : "127.0.0.1";
+  return test::UnderWine() ? "localhost" : "127.0.0.1";
 }
 
 }  // namespace quorvane

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# quorvane-cli.exe under wine64, end to end: resolve against the stand-in, a download from nginx
+# compared byte for byte under a Chinese file name, a resume, and Ctrl-C part-way.
+#
+#   windows_cli_test.sh QUORVANE_CLI_EXE WINE_RUN SUPPORT_DIR
+#
+# The servers are Linux processes started here and stopped by their ids.
+set -euo pipefail
+cli=$1
+wine_run=$2
+support=$3
+
+work=$(mktemp -d /tmp/quorvane-windows-cli-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+wait_for_port() {
+  for _ in $(seq 100); do
+    if python3 -c "import socket, sys; socket.create_connection(('127.0.0.1', $1), 1)" 2>/dev/null; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "nothing listens on port $1"
+}
+
+run_cli() {
+  "$wine_run" "$cli" "$@"
+}
+
+mkdir -p "$work/www" "$work/nginx"
+name="样例文件.bin"
+head -c 3000000 /dev/urandom >"$work/www/$name"
+
+nginx_port=$(free_port)
+pids+=("$("$support/start-nginx" "$work/www" "$nginx_port" "$work/nginx" \
+  "location /slow/ { alias $work/www/; limit_rate 4k; }")")
+
+resolver_port=$(free_port)
+python3 "$support/stand_in_resolver.py" --port "$resolver_port" \
+  --download-base "http://127.0.0.1:$nginx_port/" --sample-file "$work/www/$name" \
+  --lifetime 600 >"$work/resolver.log" 2>&1 &
+pids+=("$!")
+wait_for_port "$resolver_port"
+base="http://127.0.0.1:$resolver_port/baidu/?url="
+link="https://pan.baidu.com/s/1qYsAmpL"
+
+echo "resolve"
+out=$(run_cli resolve --resolver "$base" "$link") || fail "resolve exited $?"
+grep -qx "文件名称：$name" <<<"$out" || fail "resolve printed: $out"
+grep -qx "文件尺寸：3000000" <<<"$out" || fail "resolve printed: $out"
+address=$(sed -n 's/^文件地址：//p' <<<"$out")
+
+echo "get: a new file under its Chinese name, checked against its MD5"
+err=$(run_cli get --resolver "$base" --dir "$work/下载" "$link" 2>&1 >/dev/null) ||
+  fail "get exited $?: $err"
+cmp "$work/www/$name" "$work/下载/$name" || fail "the downloaded file differs"
+grep -q "下载完毕" <<<"$err" || fail "get said: $err"
+grep -q "校验通过" <<<"$err" || fail "get said: $err"
+# One kept-alive connection for every range.
+connections=$(cut -d' ' -f1 "$work/nginx/access.log" | sort -u | wc -l)
+[ "$connections" -eq 1 ] || fail "the ranges took $connections connections"
+
+echo "download: a resume from an odd length"
+head -c 1234567 "$work/www/$name" >"$work/resumed.bin"
+run_cli -q download "$address" "$work/resumed.bin" ||
+  fail "the resume exited $?"
+cmp "$work/www/$name" "$work/resumed.bin" || fail "the resumed file differs"
+grep -q '"bytes=1234567-' "$work/nginx/access.log" || fail "the resume did not start at its length"
+
+echo "download: Ctrl-C part-way keeps what arrived and exits 130"
+"$wine_run" "$cli" download --chunk-kb 8 "${address/$nginx_port\//$nginx_port/slow/}" \
+  "$work/stopped.bin" 2>"$work/stopped.err" &
+cli_pid=$!
+for _ in $(seq 300); do
+  [ "$(stat -c %s "$work/stopped.bin" 2>/dev/null || echo 0)" -ge 8192 ] && break
+  sleep 0.1
+done
+# Wine hands SIGINT to the console program as Ctrl-C.
+kill -INT "$cli_pid"
+status=0
+wait "$cli_pid" || status=$?
+[ "$status" -eq 130 ] || fail "Ctrl-C ended the download with $status: $(cat "$work/stopped.err")"
+kept=$(stat -c %s "$work/stopped.bin")
+if [ "$kept" -eq 0 ] || [ $((kept % 8192)) -ne 0 ]; then fail "Ctrl-C kept $kept bytes"; fi
+cmp -n "$kept" "$work/www/$name" "$work/stopped.bin" || fail "the kept bytes differ"
+
+echo "all passed"
