@@ -188,10 +188,12 @@ class DesktopProgramTest(unittest.TestCase):
     def downloaded(self):
         return self.user_folder / "Downloads" / "Taldrin" / SAMPLE_NAME
 
-    def start_program(self):
+    def start_program(self, resolver_port=None):
+        """Starts the program, asking the resolving service on `resolver_port` (the stand-in's
+        when not given), and waits for its window."""
         environment = dict(os.environ)
         environment["QUORVANE_TEST_RESOLVER_BASE"] = (
-            f"http://127.0.0.1:{self.resolver_port}/baidu/?url=")
+            f"http://127.0.0.1:{resolver_port or self.resolver_port}/baidu/?url=")
         self.program_log = open(self.folder / "program.log", "wb")
         self.addCleanup(self.program_log.close)
         self.program = subprocess.Popen([WINE, PROGRAM], env=environment,
@@ -382,6 +384,26 @@ class DesktopProgramTest(unittest.TestCase):
         before = self.download_for_a_while()
         self.close_and_expect_a_normal_end()
         self.expect_whole_ranges_of_the_sample(before)
+
+    def test_closing_the_window_ends_a_stalled_resolve_at_once(self):
+        """A resolving service that does not answer holds nothing up once the window is
+        closed."""
+        port = free_port()
+        script = self.folder / "stall.json"
+        script.write_text('{"replies": [{"body": "{}", "delay_ms": 100000}]}')
+        requests = self.folder / "stalled-requests"
+        requests.mkdir(exist_ok=True)
+        service = subprocess.Popen(
+            ["python3", str(SUPPORT / "http_test_server.py"), "--port", str(port), "--script",
+             str(script), "--record-dir", str(requests), "--time-limit", "300"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, service)
+        self.assertTrue(wait_until(lambda: listening(port), 15))
+        self.start_program(port)
+        self.click_page(RESOLVE_BUTTON)
+        self.assertTrue(wait_until(lambda: list(requests.iterdir()), 15))
+        # Within half a minute, long before the service would answer.
+        self.close_and_expect_a_normal_end()
 
 
 if __name__ == "__main__":
