@@ -77,8 +77,11 @@ class DesktopProgram : public StartUpPlatform {
   void RunMessageLoop() override {
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-      ::TranslateMessage(&message);
-      ::DispatchMessageW(&message);
+      // The Tab key moves between the controls, as in a dialog.
+      if (!::IsDialogMessageW(window_->Handle(), &message)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+      }
     }
   }
 

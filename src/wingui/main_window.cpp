@@ -133,8 +133,10 @@ MainWindow::MainWindow(const WindowTemplate& unscaled, MainWindowHandlers handle
   // The tab control first: its pages hold most controls.
   for (const ControlTemplate& item : layout.controls) {
     if (item.kind != ControlKind::Tab) continue;
-    tabControl_ = CreateChild(WC_TABCONTROLW, L"", WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, window_,
-                              item, {0, 0}, kFirstId + static_cast<int>(item.control));
+    // The Tab key moves on into the controls of its pages.
+    tabControl_ = CreateChild(WC_TABCONTROLW, L"", WS_TABSTOP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                              WS_EX_CONTROLPARENT, window_, item, {0, 0},
+                              kFirstId + static_cast<int>(item.control));
     ::SendMessageW(tabControl_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     widgets_[item.control] = tabControl_;
     for (std::size_t page = 0; page < layout.pageTitles.size(); ++page) {
