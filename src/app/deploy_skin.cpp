@@ -15,11 +15,14 @@ void WriteWholeFile(const std::filesystem::path& path, std::string_view contents
 }  // namespace
 
 void DeploySkin(SkinEngine& engine, const std::string& folder, std::string_view skinFile) {
+  // From and to UTF-8 explicitly: a narrow path is in the ANSI code page on Windows.
+  const std::filesystem::path folderPath(std::u8string(folder.begin(), folder.end()));
   std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-  const std::filesystem::path path = std::filesystem::path(folder) / kSkinFileName;
+  std::filesystem::create_directories(folderPath, ignored);
+  const std::filesystem::path path = folderPath / kSkinFileName;
   WriteWholeFile(path, skinFile);
-  engine.SkinAttach(path.string(), Text());
+  const std::u8string utf8 = path.u8string();
+  engine.SkinAttach(std::string(utf8.begin(), utf8.end()), Text());
 }
 
 }  // namespace quorvane

@@ -82,7 +82,10 @@ TEST_F(StartUpTest, DeploySkinRewritesOrPassesOverAFailedWrite) {
   test::WriteWholeFile(folder_ + "/taken", "x");
   DeploySkin(platform_, folder_ + "/taken", "new");
   EXPECT_EQ(steps_.back(), "attach ");
-  EXPECT_EQ(platform_.attachedPath, folder_ + "/taken/" + kSkinFileName);
+  // Joined with the platform's separator: "\\" on Windows.
+  const std::u8string expected =
+      (std::filesystem::path(folder_ + "/taken") / kSkinFileName).u8string();
+  EXPECT_EQ(platform_.attachedPath, std::string(expected.begin(), expected.end()));
 }
 
 }  // namespace

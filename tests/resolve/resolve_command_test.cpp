@@ -229,15 +229,16 @@ TEST_F(ResolveRequestTest, AShareMessageOfTwoLinesAddsNoLineToTheRequest) {
   for (std::size_t i = 0; i < requests.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
     const std::string target = "/baidu/?url=" + cases[i].sent;
-    EXPECT_EQ(requests[i], "GET " + target + " HTTP/1.1\r\n" +
-                               "Host: 127.0.0.1:" + std::to_string(server_.port()) + "\r\n" +
-                               "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
-                               "Accept: */*\r\n"
-                               "Referer: " +
-                               server_.Url(target) + "\r\n" +
-                               "Accept-Language: zh-cn\r\n"
-                               "Content-Type: application/x-www-form-urlencoded\r\n"
-                               "\r\n");
+    EXPECT_EQ(requests[i],
+              OnTheWire("GET " + target + " HTTP/1.1\r\n" +
+                        "Host: 127.0.0.1:" + std::to_string(server_.port()) + "\r\n" +
+                        "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+                        "Accept: */*\r\n"
+                        "Referer: " +
+                        server_.Url(target) + "\r\n" +
+                        "Accept-Language: zh-cn\r\n"
+                        "Content-Type: application/x-www-form-urlencoded\r\n"
+                        "\r\n"));
   }
 }
 
