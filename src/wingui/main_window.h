@@ -1,0 +1,71 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/window_template.h"
+#include "ui/control.h"
+
+namespace quorvane {
+
+// How many times larger than usual the screen draws its text (its resolution over 96 dots an
+// inch), never below 1. The window's layout and font grow by as much.
+[[nodiscard]] double TextScale();
+
+// What happens on the main window's events; an empty one does nothing. Which control's event
+// runs which handler is written once, in main_window.cpp.
+struct MainWindowHandlers {
+  std::function<void()> bannerClicked;
+  std::function<void()> resolveClicked;
+  std::function<void()> downloadClicked;
+  std::function<void()> copyAddressClicked;
+  std::function<void()> copyAllClicked;
+  std::function<void()> watcherTick;
+  // Asked when the user closes the window: true lets it go at once.
+  std::function<bool()> closeRequested;
+};
+
+// The one window, built from its template with the system's controls: a banner over a tab
+// control of three pages. Created hidden; closing it ends the message loop.
+class MainWindow {
+ public:
+  MainWindow(const WindowTemplate& layout, MainWindowHandlers handlers);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  [[nodiscard]] HWND Handle() const { return window_; }
+  // The control's window; nullptr for timers.
+  [[nodiscard]] HWND Widget(Control control) const;
+  // The timer number of a timer control, else 0.
+  [[nodiscard]] UINT_PTR TimerId(Control control) const;
+  void Destroy();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControl(const ControlTemplate& item, HWND parent, POINT offset);
+  void Run(Control control) const;
+  void ShowPage(int page);
+
+  MainWindowHandlers handlers_;
+  HWND window_ = nullptr;
+  HWND tabControl_ = nullptr;
+  std::vector<HWND> pages_;
+  HFONT font_ = nullptr;
+  HBITMAP banner_ = nullptr;
+  // Behind the controls of the pages and the labels on them.
+  HBRUSH pageBrush_ = nullptr;
+  COLORREF pageColour_ = 0;
+  std::map<Control, HWND> widgets_;
+  std::map<int, Control> commandIds_;
+  std::map<Control, UINT_PTR> timers_;
+  // The address each link opens, by its window.
+  std::map<HWND, std::wstring> linkTargets_;
+};
+
+}  // namespace quorvane

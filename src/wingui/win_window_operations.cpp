@@ -1,0 +1,129 @@
+#include "wingui/win_window_operations.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "text/code_page.h"
+#include "wingui/main_window.h"
+
+namespace quorvane {
+namespace {
+
+std::wstring ToWide(const Text& text) {
+  const std::u16string utf16 = Utf16FromCp936(text);
+  return {utf16.begin(), utf16.end()};
+}
+
+Text WindowText(HWND widget) {
+  const int length = ::GetWindowTextLengthW(widget);
+  std::u16string utf16(static_cast<std::size_t>(std::max(length, 0)) + 1, u'\0');
+  const int copied = ::GetWindowTextW(widget, reinterpret_cast<wchar_t*>(utf16.data()),
+                                      static_cast<int>(utf16.size()));
+  utf16.resize(static_cast<std::size_t>(std::max(copied, 0)));
+  return Cp936FromUtf16(utf16);
+}
+
+}  // namespace
+
+WinWindowOperations::WinWindowOperations(MainWindow& window, std::function<void()> keepPainted)
+    : window_(window), keepPainted_(std::move(keepPainted)) {}
+
+Text WinWindowOperations::GetText(Control control) {
+  HWND widget = window_.Widget(control);
+  return widget == nullptr ? Text() : WindowText(widget);
+}
+
+void WinWindowOperations::SetText(Control control, const Text& text) {
+  if (HWND widget = window_.Widget(control); widget != nullptr) {
+    ::SetWindowTextW(widget, ToWide(text).c_str());
+  }
+  RepaintWhileBusy();
+}
+
+void WinWindowOperations::SetTimerPeriod(Control timer, int milliseconds) {
+  const UINT_PTR id = window_.TimerId(timer);
+  if (id == 0 || window_.Handle() == nullptr) {
+    return;
+  }
+  const int period = std::max(milliseconds, 0);
+  int& current = timerPeriods_[timer];
+  if (period == current) {
+    return;
+  }
+  current = period;
+  if (period > 0) {
+    ::SetTimer(window_.Handle(), id, static_cast<UINT>(period), nullptr);
+  } else {
+    ::KillTimer(window_.Handle(), id);
+  }
+}
+
+void WinWindowOperations::SetProgressPosition(Control bar, int position) {
+  if (HWND widget = window_.Widget(bar); widget != nullptr) {
+    ::SendMessageW(widget, PBM_SETPOS, static_cast<WPARAM>(std::clamp(position, 0, 100)), 0);
+  }
+  RepaintWhileBusy();
+}
+
+void WinWindowOperations::ShowWindow() {
+  HWND window = window_.Handle();
+  if (window != nullptr && !::IsWindowVisible(window)) {
+    ::ShowWindow(window, SW_SHOW);
+  }
+}
+
+void WinWindowOperations::AppendText(Control editBox, const Text& text) {
+  HWND box = window_.Widget(editBox);
+  if (box == nullptr) {
+    return;
+  }
+  const LRESULT end = ::SendMessageW(box, WM_GETTEXTLENGTH, 0, 0);
+  ::SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(end), end);
+  ::SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(ToWide(text).c_str()));
+  ::SendMessageW(box, EM_SCROLLCARET, 0, 0);
+}
+
+int WinWindowOperations::MessageBoxWithTitle(const Text& message, int /*buttons*/,
+                                             const Text& title) {
+  if (closed_) {
+    return IDCANCEL;
+  }
+  // The box runs its own loop: the window is painted and the watcher's ticks arrive there.
+  // It has no owner; being modal for the task, it still keeps input from the program's
+  // windows.
+  const bool wasBusy = busy_;
+  busy_ = false;
+  const int result = ::MessageBoxW(nullptr, ToWide(message).c_str(), ToWide(title).c_str(),
+                                   MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
+  busy_ = wasBusy;
+  return result;
+}
+
+int WinWindowOperations::MessageBox(const Text& message, int buttons) {
+  static const Text kDefaultCaption = Cp936FromUtf8("信息：");
+  return MessageBoxWithTitle(message, buttons, kDefaultCaption);
+}
+
+void WinWindowOperations::OpenAddress(const Text& address) {
+  ::ShellExecuteW(nullptr, L"open", ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void WinWindowOperations::RepaintWhileBusy() {
+  if (!busy_) {
+    return;
+  }
+  // A fast transfer sets the display hundreds of times a second; painting it about as often
+  // as the screen can show keeps the transfer fast.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastRepaint_ < std::chrono::milliseconds(40)) {
+    return;
+  }
+  lastRepaint_ = now;
+  keepPainted_();
+}
+
+}  // namespace quorvane

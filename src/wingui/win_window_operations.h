@@ -1,0 +1,53 @@
+#pragma once
+
+#include <windows.h>
+// The system's macro would rename the interface's member.
+#undef MessageBox
+
+#include <chrono>
+#include <functional>
+#include <map>
+
+#include "ui/window_operations.h"
+
+namespace quorvane {
+
+class MainWindow;
+
+// The window operations on the Win32 main window. Texts are converted between code page 936
+// and the system's UTF-16 here.
+class WinWindowOperations : public WindowOperations {
+ public:
+  // `keepPainted` is what a busy handler's display changes call to keep the window painted.
+  WinWindowOperations(MainWindow& window, std::function<void()> keepPainted);
+
+  Text GetText(Control control) override;
+  void SetText(Control control, const Text& text) override;
+  void SetTimerPeriod(Control timer, int milliseconds) override;
+  void SetProgressPosition(Control bar, int position) override;
+  void ShowWindow() override;
+  void AppendText(Control editBox, const Text& text) override;
+  int MessageBoxWithTitle(const Text& message, int buttons, const Text& title) override;
+  int MessageBox(const Text& message, int buttons) override;
+  void OpenAddress(const Text& address) override;
+
+  // While a handler is busy (a resolve, a download), the window is still painted as its
+  // progress display changes; message boxes shown meanwhile run their own loop as usual.
+  void SetBusy(bool busy) { busy_ = busy; }
+  [[nodiscard]] bool busy() const { return busy_; }
+  // The user closed the window while a handler was busy: the handler ends without showing
+  // anything more, message boxes included.
+  void SetClosed() { closed_ = true; }
+
+ private:
+  void RepaintWhileBusy();
+
+  MainWindow& window_;
+  std::function<void()> keepPainted_;
+  std::map<Control, int> timerPeriods_;
+  bool busy_ = false;
+  bool closed_ = false;
+  std::chrono::steady_clock::time_point lastRepaint_;
+};
+
+}  // namespace quorvane

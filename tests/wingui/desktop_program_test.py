@@ -1,0 +1,413 @@
+#!/usr/bin/env python3
+"""The Windows desktop program under wine64 on a virtual X server, driven as a person would.
+
+    desktop_program_test.py PROGRAM.exe
+
+Starts Xvfb, a Wine prefix of its own (where a Chinese font from Debian stands in for SimSun),
+nginx serving a sample file slowly, and the stand-in resolving service. Each is stopped by its
+id at the end; the prefix's programs with `wineserver -k`. There is no window manager: Wine
+draws the window's frame itself, and the test reads titles with xwininfo.
+"""
+import os
+import pathlib
+import pwd
+import random
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+SUPPORT = ROOT / "tests" / "support"
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
+PROGRAM = ""  # set from the command line
+
+TITLE = "QuorvaneV1.2 — quorvane.example"
+SAMPLE_LINK = "https://pan.baidu.com/s/1qYsAmpL"
+OTHER_LINK = "https://pan.baidu.com/s/test-other-order"
+SAMPLE_NAME = "样例文件.bin"
+RANGE = 20480
+SCREEN = (1024, 768)
+OUTER = (437, 478)  # the window's size in its template
+# Where the client area starts inside the window: Wine's frame of a fixed-size window with a
+# caption, drawn without a window manager, is 3 pixels wide with a caption of 19.
+CLIENT = (3, 22)
+# From the template: the tab control within the client area, and the middles of controls
+# within the tab control (its tab strip included).
+TAB_CONTROL = (7, 136)
+RESOLVE_BUTTON = (336 + 36, 32 + 12)
+COPY_ALL_BUTTON = (8 + 40, 289 + 10)
+DOWNLOAD_BUTTON = (96 + 112, 247 + 20)
+FEEDBACK_LINK = (310 + 20, 292 + 8)
+# The about page's link follows a caption of five characters.
+ABOUT_LINK = (3 + 150, 24 + 8)
+BANNER = (215, 65)
+# The tabs are as wide as their titles: their middles in the SimSun stand-in.
+TAB_MIDDLES = [(30, 10), (93, 10), (152, 10)]
+# The banner's top left pixel (red, green, blue).
+BANNER_CORNER = (29, 79, 138)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_until(condition, limit, step=0.1):
+    deadline = time.monotonic() + limit
+    while True:
+        result = condition()
+        if result or time.monotonic() >= deadline:
+            return result
+        time.sleep(step)
+
+
+def listening(port):
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+def run(argv, limit=30, **kwargs):
+    return subprocess.run(argv, capture_output=True, text=True, timeout=limit, check=False,
+                          **kwargs).stdout
+
+
+def stop(process):
+    if process is not None and process.poll() is None:
+        process.kill()
+        process.wait()
+
+
+WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)": \("([^"]*)" "[^"]*"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)')
+
+
+def program_windows():
+    """The program's top-level windows that show: (id, title, x, y, width, height)."""
+    name = os.path.basename(PROGRAM)
+    found = []
+    for line in run(["xwininfo", "-root", "-tree"]).splitlines():
+        match = WINDOW_LINE.match(line)
+        if match and match.group(3) == name and match.group(2) != "Default IME":
+            window, title, _, width, height, x, y = match.groups()
+            if "IsViewable" in run(["xwininfo", "-id", window]):
+                found.append((window, title, int(x), int(y), int(width), int(height)))
+    return found
+
+
+def screen_pixel(x, y):
+    text = run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"])
+    match = re.search(r"\((\d+),(\d+),(\d+)", text.splitlines()[-1] if text else "")
+    return tuple(int(v) for v in match.groups()) if match else None
+
+
+def clipboard_text():
+    return run(["xclip", "-selection", "clipboard", "-o"], limit=10)
+
+
+class DesktopProgramTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Cleanups run last first, also when the set-up fails half-way.
+        cls.folder = pathlib.Path(tempfile.mkdtemp(prefix="quorvane-wingui-"))
+        cls.addClassCleanup(shutil.rmtree, cls.folder, ignore_errors=True)
+        cls.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", "1", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+             "-nolisten", "tcp", "-noreset"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            text=True)
+        cls.addClassCleanup(stop, cls.xvfb)
+        display = cls.xvfb.stdout.readline().strip()
+        if not display:
+            raise RuntimeError("Xvfb did not start")
+        home = cls.folder / "home"
+        home.mkdir()
+        os.environ.update({
+            "DISPLAY": f":{display}",
+            "HOME": str(home),
+            "WINEPREFIX": str(cls.folder / "prefix"),
+            "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        })
+        # The prefix, made with the font substitutes in place before the program first starts.
+        cls.addClassCleanup(subprocess.run, [WINESERVER, "-k"], check=False, timeout=60)
+        subprocess.run([str(ROOT / "scripts" / "wine-run"), "regedit",
+                        str(SUPPORT / "wine-cjk-fonts.reg")], check=True, timeout=120,
+                       capture_output=True)
+        cls.user_folder = cls.folder / "prefix" / "drive_c" / "users" / pwd.getpwuid(
+            os.getuid()).pw_name
+
+        # Not a whole number of ranges, so the last range is a short one.
+        files = cls.folder / "files"
+        files.mkdir()
+        cls.sample = files / SAMPLE_NAME
+        cls.sample.write_bytes(random.Random(7).randbytes(4 * RANGE + 1234))
+        # Slowly enough to watch the progress: about a range in two seconds.
+        cls.nginx_port = free_port()
+        cls.nginx = subprocess.Popen(
+            [str(SUPPORT / "start-nginx"), "--foreground", str(files), str(cls.nginx_port),
+             str(cls.folder / "nginx-work"),
+             f"location /slow/ {{ alias {files}/; limit_rate 10k; }}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.addClassCleanup(stop, cls.nginx)
+        cls.resolver_port = free_port()
+        cls.resolver_log = cls.folder / "resolver.log"
+        with open(cls.resolver_log, "wb") as log:
+            cls.resolver = subprocess.Popen(
+                ["python3", str(SUPPORT / "stand_in_resolver.py"), "--port",
+                 str(cls.resolver_port), "--download-base",
+                 f"http://127.0.0.1:{cls.nginx_port}/slow/", "--sample-file", str(cls.sample),
+                 "--lifetime", "600"], stdout=log, stderr=subprocess.STDOUT)
+        cls.addClassCleanup(stop, cls.resolver)
+        if not wait_until(lambda: listening(cls.nginx_port) and listening(cls.resolver_port), 15):
+            raise RuntimeError("nginx or the stand-in service did not start")
+
+        # The desktop's opener of web addresses, which Wine's browser hands addresses to,
+        # replaced by one that notes what it was given.
+        cls.opened_log = cls.folder / "opened.log"
+        opener = cls.folder / "bin" / "xdg-open"
+        opener.parent.mkdir()
+        opener.write_text(f"#!/bin/sh\necho \"$1\" >> '{cls.opened_log}'\n")
+        opener.chmod(0o755)
+        os.environ["PATH"] = f"{opener.parent}:{os.environ['PATH']}"
+
+    def setUp(self):
+        self.program = None
+        self.clipboard_owners = []
+        shutil.rmtree(self.downloaded().parent, ignore_errors=True)
+
+    def tearDown(self):
+        for owner in self.clipboard_owners:
+            stop(owner)
+        stop(self.program)
+
+    def downloaded(self):
+        return self.user_folder / "Downloads" / "Taldrin" / SAMPLE_NAME
+
+    def start_program(self, resolver_port=None):
+        """Starts the program, asking the resolving service on `resolver_port` (the stand-in's
+        when not given), and waits for its window."""
+        environment = dict(os.environ)
+        environment["QUORVANE_TEST_RESOLVER_BASE"] = (
+            f"http://127.0.0.1:{resolver_port or self.resolver_port}/baidu/?url=")
+        self.program_log = open(self.folder / "program.log", "wb")
+        self.addCleanup(self.program_log.close)
+        self.program = subprocess.Popen([WINE, PROGRAM], env=environment,
+                                        stdout=self.program_log, stderr=subprocess.STDOUT)
+        windows = wait_until(
+            lambda: [w for w in program_windows() if w[1] == TITLE], 60, step=0.5)
+        self.assertTrue(windows, "the window did not show")
+        self.window, _, self.x, self.y, self.width, self.height = windows[0]
+
+    def click(self, x, y):
+        run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
+
+    def click_client(self, point):
+        self.click(self.x + CLIENT[0] + point[0], self.y + CLIENT[1] + point[1])
+
+    def click_page(self, point):
+        self.click_client((TAB_CONTROL[0] + point[0], TAB_CONTROL[1] + point[1]))
+
+    def show_page(self, page):
+        self.click_page(TAB_MIDDLES[page])
+        time.sleep(0.5)
+
+    def resolved(self):
+        """The share links the stand-in service was asked for, in order."""
+        prefix = "request /baidu/?url="
+        return [line[len(prefix):] for line in self.resolver_log.read_text().splitlines()
+                if line.startswith(prefix)]
+
+    def resolve(self, link):
+        before = len(self.resolved())
+        self.click_page(RESOLVE_BUTTON)
+        self.assertTrue(wait_until(
+            lambda: len(self.resolved()) > before and self.resolved()[-1] == link, 15),
+            self.resolved())
+
+    def copy_to_clipboard(self, text):
+        """Puts a text on the desktop's clipboard, as a browser would."""
+        offered = self.folder / f"offered{len(self.clipboard_owners)}"
+        offered.write_text(text, encoding="utf-8")
+        self.clipboard_owners.append(subprocess.Popen(
+            ["xclip", "-selection", "clipboard", "-quiet", str(offered)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        time.sleep(0.3)
+
+    def wait_for_message_box(self, limit):
+        """The program's message box once it shows. Its caption ends with a full-width colon,
+        and it has no owner window."""
+        boxes = wait_until(
+            lambda: [w for w in program_windows() if w[1].endswith("：")], limit, step=0.3)
+        self.assertTrue(boxes, "no message box")
+        box = boxes[0][0]
+        self.assertIn("not found", run(["xprop", "-id", box, "WM_TRANSIENT_FOR"]))
+        return box
+
+    def close_box(self, box):
+        run(["xdotool", "windowfocus", "--sync", box])
+        run(["xdotool", "key", "Return"])
+        self.assertTrue(wait_until(
+            lambda: box not in [w[0] for w in program_windows()], 10), "the box stayed")
+
+    def close_and_expect_a_normal_end(self):
+        """Closes the window with the close box of its caption and follows the program to its
+        end."""
+        self.click(self.x + self.width - CLIENT[0] - 8, self.y + 12)
+        try:
+            status = self.program.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            status = None
+        self.assertEqual(status, 0, (self.folder / "program.log").read_bytes())
+
+    def opened(self):
+        return self.opened_log.read_text().splitlines() if self.opened_log.exists() else []
+
+    def nginx_requests(self):
+        log = self.folder / "nginx-work" / "access.log"
+        return log.read_text().splitlines() if log.exists() else []
+
+    def download_for_a_while(self):
+        """Resolves the sample link and downloads it until a range has arrived; gives the local
+        file's length then, with the download still under way."""
+        self.start_program()
+        self.resolve(SAMPLE_LINK)
+        self.show_page(1)
+        self.click_page(DOWNLOAD_BUTTON)
+        self.assertTrue(wait_until(
+            lambda: self.downloaded().exists() and self.downloaded().stat().st_size >= RANGE,
+            30))
+        return self.downloaded().stat().st_size
+
+    def expect_whole_ranges_of_the_sample(self, at_least):
+        kept = self.downloaded().read_bytes()
+        sample = self.sample.read_bytes()
+        self.assertGreaterEqual(len(kept), at_least)
+        self.assertEqual(len(kept) % RANGE, 0)
+        self.assertLess(len(kept), len(sample))
+        self.assertEqual(kept, sample[:len(kept)])
+
+    def test_the_window_shows_its_title_banner_opacity_skin_and_opens_its_links(self):
+        self.start_program()
+        self.assertEqual((self.width, self.height), OUTER)
+        self.assertEqual((self.x, self.y),
+                         ((SCREEN[0] - OUTER[0]) // 2, (SCREEN[1] - OUTER[1]) // 2))
+        # The banner fills the client area's top left corner, once the window is painted.
+        def banner_shows():
+            corner = screen_pixel(self.x + CLIENT[0], self.y + CLIENT[1])
+            return corner is not None and all(
+                abs(actual - expected) <= 8 for actual, expected in zip(corner, BANNER_CORNER))
+        self.assertTrue(wait_until(banner_shows, 10, step=0.5),
+                        screen_pixel(self.x + CLIENT[0], self.y + CLIENT[1]))
+        # A layered window of opacity 210 out of 255; Wine hands it to the X server's
+        # compositor, which Xvfb lacks, as the standard property.
+        opacity = run(["xprop", "-id", self.window, "_NET_WM_WINDOW_OPACITY"])
+        self.assertIn(f"= {210 * 0x01010101}", opacity)
+        # The skin file is the manifest that asks for the system's visual style.
+        skin = self.user_folder / "AppData" / "Local" / "quorvane" / "quorvane.skin"
+        self.assertEqual(skin.read_bytes(),
+                         (ROOT / "src" / "wingui" / "quorvane.manifest").read_bytes())
+
+        # The banner and the feedback link open the feedback page with the desktop's browser;
+        # the about page's link opens the about page.
+        self.click_client(BANNER)
+        self.click_page(FEEDBACK_LINK)
+        self.show_page(2)
+        self.click_page(ABOUT_LINK)
+        # Each goes through a browser process of its own, so they may arrive in any order.
+        expected = ["https://quorvane.example/a/jx.html", "https://quorvane.example/feedback",
+                    "https://quorvane.example/feedback"]
+        self.assertTrue(wait_until(lambda: sorted(self.opened()) == expected, 20), self.opened())
+
+        self.close_and_expect_a_normal_end()
+        self.assertEqual(program_windows(), [])
+
+    def test_resolves_links_from_the_clipboard_and_downloads_the_file(self):
+        self.start_program()
+        # The address box holds the sample link from the start.
+        self.resolve(SAMPLE_LINK)
+        # A link copied anywhere reaches the address box within about a second (Wine takes the
+        # X clipboard over meanwhile).
+        self.copy_to_clipboard(OTHER_LINK)
+        time.sleep(2.5)
+        self.resolve(OTHER_LINK)
+        self.copy_to_clipboard(SAMPLE_LINK)
+        time.sleep(2.5)
+        self.resolve(SAMPLE_LINK)
+
+        # Copy-all puts the result box on the clipboard: the latest block names the sample.
+        self.click_page(COPY_ALL_BUTTON)
+        box = self.wait_for_message_box(30)
+        results = clipboard_text().replace("\r\n", "\n")
+        self.close_box(box)
+        last = results.rfind("\n\n文件名称：")
+        self.assertNotEqual(last, -1, results)
+        block = results[last:]
+        self.assertTrue(block.startswith(f"\n\n文件名称：{SAMPLE_NAME}\n"), block)
+        self.assertIn(f"\n文件尺寸：{self.sample.stat().st_size}\n", block)
+        self.assertRegex(block, r"\n文件 MD5：[0-9a-f]{32}\n")
+        self.assertIn(f"\n文件地址：http://127.0.0.1:{self.nginx_port}/slow/", block)
+
+        # The download button fetches the file into the initial folder, range by range, and
+        # says when it is done.
+        self.show_page(1)
+        requests_before = len(self.nginx_requests())
+        self.click_page(DOWNLOAD_BUTTON)
+        box = self.wait_for_message_box(90)
+        self.close_box(box)
+        self.assertEqual(self.downloaded().read_bytes(), self.sample.read_bytes())
+        # Four whole ranges and a short one, each a 206 reply.
+        ranges = self.nginx_requests()[requests_before:]
+        self.assertEqual(len(ranges), 5, ranges)
+        for line in ranges:
+            self.assertIn(' 206 "bytes=', line)
+
+        self.close_and_expect_a_normal_end()
+
+    def test_escape_stops_a_download_that_a_later_click_continues(self):
+        before = self.download_for_a_while()
+        run(["xdotool", "windowfocus", "--sync", self.window])
+        run(["xdotool", "key", "Escape"])
+        self.close_box(self.wait_for_message_box(30))
+        self.expect_whole_ranges_of_the_sample(before)
+
+        self.click_page(DOWNLOAD_BUTTON)
+        self.close_box(self.wait_for_message_box(90))
+        self.assertEqual(self.downloaded().read_bytes(), self.sample.read_bytes())
+        self.close_and_expect_a_normal_end()
+
+    def test_closing_the_window_stops_a_download_after_the_range_on_its_way(self):
+        before = self.download_for_a_while()
+        self.close_and_expect_a_normal_end()
+        self.expect_whole_ranges_of_the_sample(before)
+
+    def test_closing_the_window_ends_a_stalled_resolve_at_once(self):
+        """A resolving service that does not answer holds nothing up once the window is
+        closed."""
+        port = free_port()
+        script = self.folder / "stall.json"
+        script.write_text('{"replies": [{"body": "{}", "delay_ms": 100000}]}')
+        requests = self.folder / "stalled-requests"
+        requests.mkdir(exist_ok=True)
+        service = subprocess.Popen(
+            ["python3", str(SUPPORT / "http_test_server.py"), "--port", str(port), "--script",
+             str(script), "--record-dir", str(requests), "--time-limit", "300"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, service)
+        self.assertTrue(wait_until(lambda: listening(port), 15))
+        self.start_program(port)
+        self.click_page(RESOLVE_BUTTON)
+        self.assertTrue(wait_until(lambda: list(requests.iterdir()), 15))
+        # Within half a minute, long before the service would answer.
+        self.close_and_expect_a_normal_end()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: desktop_program_test.py PROGRAM.exe")
+    PROGRAM = os.path.realpath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
