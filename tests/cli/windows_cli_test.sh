@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # quorvane-cli.exe under wine64, end to end: resolve against the stand-in, a download from nginx
-# compared byte for byte under a Chinese file name, a resume, and Ctrl-C part-way.
+# compared byte for byte under a Chinese file name, a resume, four connections, and Ctrl-C
+# part-way. Messages are English on Windows.
 #
 #   windows_cli_test.sh QUORVANE_CLI_EXE WINE_RUN SUPPORT_DIR
 #
@@ -60,16 +61,16 @@ link="https://pan.baidu.com/s/1qYsAmpL"
 
 echo "resolve"
 out=$(run_cli resolve --resolver "$base" "$link") || fail "resolve exited $?"
-grep -qx "文件名称：$name" <<<"$out" || fail "resolve printed: $out"
-grep -qx "文件尺寸：3000000" <<<"$out" || fail "resolve printed: $out"
-address=$(sed -n 's/^文件地址：//p' <<<"$out")
+grep -qx "Name: $name" <<<"$out" || fail "resolve printed: $out"
+grep -qx "Size: 3000000" <<<"$out" || fail "resolve printed: $out"
+address=$(sed -n 's/^Address: //p' <<<"$out")
 
 echo "get: a new file under its Chinese name, checked against its MD5"
 err=$(run_cli get --resolver "$base" --dir "$work/下载" "$link" 2>&1 >/dev/null) ||
   fail "get exited $?: $err"
 cmp "$work/www/$name" "$work/下载/$name" || fail "the downloaded file differs"
-grep -q "下载完毕" <<<"$err" || fail "get said: $err"
-grep -q "校验通过" <<<"$err" || fail "get said: $err"
+grep -q "Download complete" <<<"$err" || fail "get said: $err"
+grep -q "MD5 check passed" <<<"$err" || fail "get said: $err"
 # One kept-alive connection for every range.
 connections=$(cut -d' ' -f1 "$work/nginx/access.log" | sort -u | wc -l)
 [ "$connections" -eq 1 ] || fail "the ranges took $connections connections"
@@ -80,6 +81,11 @@ run_cli -q download "$address" "$work/resumed.bin" ||
   fail "the resume exited $?"
 cmp "$work/www/$name" "$work/resumed.bin" || fail "the resumed file differs"
 grep -q '"bytes=1234567-' "$work/nginx/access.log" || fail "the resume did not start at its length"
+
+echo "download: four connections, appended in order"
+run_cli -q download --connections 4 --chunk-kb 64 "$address" "$work/parallel.bin" ||
+  fail "the download over four connections exited $?"
+cmp "$work/www/$name" "$work/parallel.bin" || fail "the file fetched over four connections differs"
 
 echo "download: Ctrl-C part-way keeps what arrived and exits 130"
 "$wine_run" "$cli" download --chunk-kb 8 "${address/$nginx_port\//$nginx_port/slow/}" \
