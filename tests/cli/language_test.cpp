@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/messages.h"
-#include "cli/user_language.h"
 #include "cli/resolve_cmd.h"
+#include "cli/user_language.h"
 #include "cli_process.h"
 #include "download/append_file.h"
 #include "download/md5_check.h"
