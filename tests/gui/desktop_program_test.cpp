@@ -247,9 +247,12 @@ class DesktopProgramTest : public ::testing::Test {
   }
   void ShowDownloadPage() { ShowPage(1); }
 
-  // Clicks the resolve button and waits for the stand-in service to be asked for `link`.
+  // Clicks the resolve button, waits for the stand-in service to be asked for `link`, then for
+  // the result box to show the reply: until then the window takes no clicks, so a test's next
+  // click would be lost on a loaded machine.
   void Resolve(const std::string& link) {
     const size_t before = Resolved().size();
+    const std::string shown = Capture(OnScreen(Control::编辑框_解析));
     ClickResolve();
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -257,6 +260,8 @@ class DesktopProgramTest : public ::testing::Test {
           return links.size() > before && links.back() == link;
         },
         10s))
+        << ReadWholeFile(ProgramLog());
+    ASSERT_TRUE(WaitUntil([&] { return Capture(OnScreen(Control::编辑框_解析)) != shown; }, 10s))
         << ReadWholeFile(ProgramLog());
   }
 
@@ -390,6 +395,16 @@ class DesktopProgramTest : public ::testing::Test {
     return message;
   }
 
+  // The pixels of `area` as the screen shows them.
+  std::string Capture(const Geometry& area) {
+    const std::string picture = folder_ + "/capture.rgb";
+    RunCommand({"import", "-window", "root", "-crop",
+                std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                    std::to_string(area.x) + "+" + std::to_string(area.y),
+                "rgb:" + picture});
+    return ReadWholeFile(picture);
+  }
+
   // The pixels of the progress text and bar as the screen shows them.
   std::string CaptureProgressDisplay() {
     const Geometry text = OnScreen(Control::透明标签1);
@@ -398,12 +413,7 @@ class DesktopProgramTest : public ::testing::Test {
     const int top = std::min(text.y, bar.y);
     const int right = std::max(text.x + text.width, bar.x + bar.width);
     const int bottom = std::max(text.y + text.height, bar.y + bar.height);
-    const std::string picture = folder_ + "/progress.rgb";
-    RunCommand({"import", "-window", "root", "-crop",
-                std::to_string(right - left) + "x" + std::to_string(bottom - top) + "+" +
-                    std::to_string(left) + "+" + std::to_string(top),
-                "rgb:" + picture});
-    return ReadWholeFile(picture);
+    return Capture({left, top, right - left, bottom - top});
   }
 
   // Waits up to 10 s for the progress display to differ from `shown`, which then holds what
