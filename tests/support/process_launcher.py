@@ -97,8 +97,14 @@ class Server(socketserver.ThreadingTCPServer):
 
 def stop_children(*_):
     with lock:
+        # SIGTERM first, so that nginx stops its workers too; SIGKILL after 5 s.
         for process in children.values():
             if process.poll() is None:
+                process.terminate()
+        for process in children.values():
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
     os._exit(0)

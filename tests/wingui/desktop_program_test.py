@@ -79,9 +79,14 @@ def run(argv, limit=30, **kwargs):
 
 
 def stop(process):
+    """SIGTERM first, so that nginx stops its workers too; SIGKILL after 5 s."""
     if process is not None and process.poll() is None:
-        process.kill()
-        process.wait()
+        process.terminate()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
 
 WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)": \("([^"]*)" "[^"]*"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)')
