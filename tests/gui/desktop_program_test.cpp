@@ -81,9 +81,18 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The visible top-level windows of the program under test.
+// A window that goes while xdotool looks at it makes it print an X error among the ids; only
+// the ids are kept.
 std::vector<std::string> ProgramWindows() {
-  return Lines(
-      RunCommand({"xdotool", "search", "--onlyvisible", "--class", "quorvane_under_test"}));
+  std::vector<std::string> windows;
+  for (std::string& line : Lines(
+           RunCommand({"xdotool", "search", "--onlyvisible", "--class", "quorvane_under_test"}))) {
+    if (!line.empty() &&
+        std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      windows.push_back(std::move(line));
+    }
+  }
+  return windows;
 }
 
 struct Geometry {
