@@ -1,10 +1,13 @@
 #include "winnet/win_http_support.h"
 
+#include <process.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <utility>
 
 namespace quorvane {
@@ -129,21 +132,47 @@ std::string ProxyFor(const ProxySetting& setting, const std::string& url) {
   return proxy.substr(0, proxy.find('/'));
 }
 
+Job::Job() : done_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  if (done_ == nullptr)
+    throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(),
+                            "CreateEvent");
+}
+
+Job::~Job() {
+  ::CloseHandle(done_);
+}
+
 std::shared_ptr<Job> Job::Start(std::function<void(Job&)> work) {
   auto job = std::make_shared<Job>();
   // The thread holds the job as long as it runs, so the caller may drop it at any time.
-  std::thread([job, work = std::move(work)] {
-    work(*job);
-    const std::lock_guard lock(job->mutex_);
-    job->done_ = true;
-    job->finished_.notify_all();
-  }).detach();
+  struct Start {
+    std::shared_ptr<Job> job;
+    std::function<void(Job&)> work;
+  };
+  auto start = std::make_unique<Start>(Start{job, std::move(work)});
+  // A native thread, not std::thread: under Wine a winpthreads thread created and detached once
+  // per request now and then never ran, leaving its request unanswered for good.
+  const auto run = [](void* context) -> unsigned {
+    const std::unique_ptr<Start> owned(static_cast<Start*>(context));
+    owned->work(*owned->job);
+    ::SetEvent(owned->job->done_);
+    return 0;
+  };
+  const auto thread = ::_beginthreadex(nullptr, 0, run, start.get(), 0, nullptr);
+  if (thread == 0) {
+    throw std::system_error(errno, std::generic_category(), "_beginthreadex");
+  }
+  start.release();
+  ::CloseHandle(reinterpret_cast<HANDLE>(thread));
   return job;
 }
 
 bool Job::WaitFor(std::chrono::steady_clock::duration limit) {
-  std::unique_lock lock(mutex_);
-  return finished_.wait_for(lock, limit, [this] { return done_; });
+  // Rounded up, so that a wait is never shorter than asked for.
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(
+      std::max(limit, std::chrono::steady_clock::duration::zero()));
+  const DWORD timeout = static_cast<DWORD>(std::min<long long>(ms.count(), INFINITE - 1));
+  return ::WaitForSingleObject(done_, timeout) == WAIT_OBJECT_0;
 }
 
 void Job::Cancel() {

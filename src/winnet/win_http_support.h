@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -89,6 +88,11 @@ struct Exchange {
 // once: a cancelled job closes its request, and whatever it still does is never looked at.
 class Job {
  public:
+  Job();
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+  ~Job();
+
   // Starts `work` on a new thread; the job is done when it returns.
   [[nodiscard]] static std::shared_ptr<Job> Start(std::function<void(Job&)> work);
 
@@ -107,9 +111,7 @@ class Job {
  private:
   std::atomic<HINTERNET> request_{nullptr};
   std::atomic<bool> cancelled_{false};
-  std::mutex mutex_;
-  std::condition_variable finished_;
-  bool done_ = false;
+  HANDLE done_;  // a manual-reset event
 };
 
 // Runs `exchange` to its end within `job`, in the session of its proxy.

@@ -38,8 +38,10 @@ wait_for_port() {
   fail "nothing listens on port $1"
 }
 
+# A bound on every run, so that a download left waiting fails here rather than at the test's
+# time-out.
 run_cli() {
-  "$wine_run" "$cli" "$@"
+  timeout 60 "$wine_run" "$cli" "$@"
 }
 
 mkdir -p "$work/www" "$work/nginx"
@@ -81,6 +83,16 @@ run_cli -q download "$address" "$work/resumed.bin" ||
   fail "the resume exited $?"
 cmp "$work/www/$name" "$work/resumed.bin" || fail "the resumed file differs"
 grep -q '"bytes=1234567-' "$work/nginx/access.log" || fail "the resume did not start at its length"
+
+echo "download: ten in a row, each on time"
+# Each is 147 requests. A worker thread that never ran once left about one download in eight
+# waiting for good.
+for round in $(seq 10); do
+  rm -f "$work/again.bin"
+  run_cli -q download "$address" "$work/again.bin" ||
+    fail "download $round of ten exited $?"
+  cmp "$work/www/$name" "$work/again.bin" || fail "download $round of ten differs"
+done
 
 echo "download: four connections, appended in order"
 run_cli -q download --connections 4 --chunk-kb 64 "$address" "$work/parallel.bin" ||
