@@ -1,6 +1,7 @@
 ; The installer of the Windows programs, built with Debian's makensis by scripts/package-windows:
 ;   makensis -DVERSION=1.2 -DSOURCE=<folder of the two programs and README.txt> -DOUTPUT=<file>
-Unicode true
+; A 64-bit installer, as the programs are: it sees the 64-bit registry and program folder.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
@@ -14,6 +15,8 @@ UninstPage uninstConfirm
 UninstPage instfiles
 
 Section "Quorvane"
+  ; Installed for every user of the machine, start menu entry included.
+  SetShellVarContext all
   SetOutPath "$INSTDIR"
   File "${SOURCE}\quorvane.exe"
   File "${SOURCE}\quorvane-cli.exe"
@@ -26,6 +29,7 @@ Section "Quorvane"
 SectionEnd
 
 Section "Uninstall"
+  SetShellVarContext all
   Delete "$SMPROGRAMS\Quorvane.lnk"
   Delete "$INSTDIR\quorvane.exe"
   Delete "$INSTDIR\quorvane-cli.exe"
