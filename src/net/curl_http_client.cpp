@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "download/paced_wait.h"
 #include "fetch/safe_request_text.h"
 #include "net/curl_support.h"
 

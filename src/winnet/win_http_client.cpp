@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "download/paced_wait.h"
 #include "fetch/safe_request_text.h"
 #include "winnet/win_http_support.h"
 

@@ -24,9 +24,6 @@ namespace quorvane {
 // thread of their own, so that the caller can keep a window painted and end a request at once
 // (a request handle closed from another thread may still hold its call until a time-out).
 
-// How often a routine given to keep a window painted runs while a transfer is waited for.
-constexpr auto kWhileWaitingPeriod = std::chrono::milliseconds(50);
-
 // A WinHTTP handle, closed when this object goes.
 class WinHttpHandle {
  public:
