@@ -19,10 +19,6 @@ using std::chrono::steady_clock;
 
 constexpr int kMaxRedirects = 10;
 
-bool IsRedirect(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 // The header fields of a raw block, after its status line.
 std::vector<std::pair<Text, Text>> HeaderFields(const std::string& block) {
   std::vector<std::pair<Text, Text>> fields;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "download/http_request.h"
+#include "fetch/redirect_hop.h"
 #include "net/proxy_setting.h"
 #include "text/text.h"
 
@@ -114,12 +115,7 @@ class Job {
 // Runs `exchange` to its end within `job`, in the session of its proxy.
 void RunExchange(SessionPool& sessions, Exchange& exchange, Job& job);
 
-// Scheme, "host:port" and validity of an absolute URL.
-struct Origin {
-  bool valid = false;
-  std::string scheme;
-  std::string hostAndPort;
-};
+// Scheme, "host:port" and validity of an absolute URL; valid only for http and https.
 [[nodiscard]] Origin OriginOf(const std::string& url);
 
 // Why no reply came, for a WinHTTP error.
