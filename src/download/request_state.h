@@ -21,7 +21,7 @@ struct RequestState {
   static constexpr int kOpened = 1;
   // How far past the range asked for a body may grow before it is dropped: room for an error
   // page, while memory stays bounded whatever the server sends.
-  static constexpr std::int64_t kBodySlack = 64 * 1024;
+  static constexpr std::int64_t kBodySlack = std::int64_t{64} * 1024;
 
   // A new request; the reply and the headers of the one before are forgotten.
   void Open(const Text& method, const Text& requestUrl);
