@@ -1,5 +1,7 @@
 #include "fetch/safe_request_text.h"
 
+#include <utility>
+
 namespace quorvane {
 
 namespace {
@@ -59,6 +61,15 @@ Text SafeHeaderLine(const Text& line) {
   }
   const Text url = TrimBlanksAndTabs(rest);
   return url.empty() ? Concat(name, ":") : Concat(name, ": ", EncodeRequestUrl(url));
+}
+
+TextArray SafeHeaderLines(const Text& headers) {
+  TextArray lines;
+  for (const Text& given : SplitText(headers, "\r\n")) {
+    Text line = SafeHeaderLine(given);
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 }  // namespace quorvane

@@ -21,4 +21,8 @@ namespace quorvane {
 // blanked.
 [[nodiscard]] Text SafeHeaderLine(const Text& line);
 
+// The lines of a header text (joined by "\r\n"), each made safe as above; empty ones are left
+// out.
+[[nodiscard]] TextArray SafeHeaderLines(const Text& headers);
+
 }  // namespace quorvane

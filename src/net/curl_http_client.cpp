@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "download/paced_wait.h"
 #include "fetch/safe_request_text.h"
 #include "net/curl_support.h"
 
@@ -18,19 +19,12 @@ namespace quorvane {
 
 namespace {
 
-constexpr int kMaxRedirects = 20;
 // A reply that sends nothing for this long ends the request, so that a window never waits
 // for ever on a stalled server.
 constexpr long kStallSeconds = 60;
 // Most room reserved up front for a body whose length is announced, bound or not: a server may
 // announce far more than it sends. Beyond it the body grows as it arrives.
 constexpr std::int64_t kMaxReservedBytes = 64 << 20;
-
-struct Origin {
-  bool valid = false;
-  std::string scheme;
-  std::string hostAndPort;
-};
 
 Origin OriginOf(const std::string& url) {
   Origin origin;
@@ -54,50 +48,19 @@ Origin OriginOf(const std::string& url) {
   return origin;
 }
 
-bool IsHostName(const Text& host) {
-  if (host.empty()) return false;
-  for (const char c : host) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                         (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
-    if (!allowed) return false;
-  }
-  return true;
-}
-
 // The request's header lines for libcurl, each made safe for the wire; a line with a name and
 // nothing after its colon keeps its header, with an empty value.
 std::vector<std::string> HeaderLines(const Text& headers) {
   std::vector<std::string> lines;
-  for (const Text& given : SplitText(headers, "\r\n")) {
-    const Text line = SafeHeaderLine(given);
+  for (const Text& line : SafeHeaderLines(headers)) {
     const int colon = FindText(line, ":");
     if (colon > 1 && TrimSpaces(TextRight(line, TextLength(line) - colon)).empty()) {
       lines.push_back(EmptyHeaderLine(TextLeft(line, colon - 1)));
-    } else if (!line.empty()) {
+    } else {
       lines.push_back(line);
     }
   }
   return lines;
-}
-
-bool CarriesCredentials(const std::string& line) {
-  const Text name = ToLowerCase(TrimSpaces(TextLeft(line, FindText(line, ":") - 1)));
-  return name == "cookie" || name == "authorization";
-}
-
-// The agent may be taken from a whole header text (a last User-Agent line makes it so): only
-// its first line is the agent.
-Text SingleLine(const Text& agent) {
-  int end = TextLength(agent) + 1;
-  for (const char* lineBreak : {"\r", "\n"}) {
-    const int at = FindText(agent, lineBreak);
-    if (at != -1 && at < end) end = at;
-  }
-  return SafeHeaderValue("User-Agent", TextLeft(agent, end - 1));
-}
-
-bool IsRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 struct BodySink {
@@ -140,53 +103,40 @@ std::size_t KeepHeaderLine(char* data, std::size_t size, std::size_t count, void
 }  // namespace
 
 struct CurlHttpClient::State {
+  explicit State(PageClientState& pageState) : page(pageState) {}
+
+  PageClientState& page;
   std::function<void()> whileWaiting;
   CurlShare cookieStore;
 
   CurlMulti multi;
-  Text agent;
   std::string proxyAddress;
   bool proxyForHttpOnly = false;
   ProxySetting proxySetting;
 
-  bool connected = false;
-  Text host;
-  int port = 0;
-
-  bool requestOpen = false;
-  std::string url;
-  std::string verb;
-  RequestFlags flags;
-
-  std::string replyHeaders;
   BodySink reply;
   std::optional<std::chrono::steady_clock::time_point> deadline;
-  std::string failure;
-  bool networkFailure = false;
   char errorText[CURL_ERROR_SIZE] = {};
 
   // The status and redirect target of the latest exchange.
   long status = 0;
   std::string location;
 
-  bool abandoned = false;
-
-  // One exchange; its reply lands in replyHeaders, reply, status and location. A failure is
-  // described in `failure`.
-  CURLcode Exchange(const std::string& exchangeUrl, const std::string& exchangeVerb,
-                    const std::vector<std::string>& lines, const Bytes* body) {
+  // One exchange; its reply lands in the page's header block, reply, status and location. A
+  // failure is described in the page's failure.
+  CURLcode Exchange(const RequestHop& hop, const Bytes& body) {
     ClearReply();
     const CurlEasy easy(curl_easy_init());
     if (!easy) return CURLE_FAILED_INIT;
-    const CurlHeaderList list = HeaderListOf(lines);
+    const CurlHeaderList list = HeaderListOf(hop.headerLines);
     if (!list) return CURLE_OUT_OF_MEMORY;
-    Configure(easy.get(), exchangeUrl, exchangeVerb, list.get(), body);
+    Configure(easy.get(), hop.url, hop.verb, list.get(), hop.withBody ? &body : nullptr);
     if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) return CURLE_FAILED_INIT;
     const bool outOfTime = RunToEnd();
-    if (abandoned) {
+    if (page.abandoned) {
       curl_multi_remove_handle(multi.get(), easy.get());
       ClearReply();
-      failure = "the request was abandoned";
+      page.failure = kAbandonedFailure;
       return CURLE_ABORTED_BY_CALLBACK;
     }
     const CURLcode result = TakeResult(easy.get(), outOfTime);
@@ -194,14 +144,14 @@ struct CurlHttpClient::State {
     DescribeFailure(result, outOfTime);
     // A reply beyond its bounds is no reply.
     if (outOfTime || reply.tooLarge) {
-      replyHeaders.clear();
+      page.replyHeaders.clear();
       reply.body.clear();
     }
     return result;
   }
 
   void ClearReply() {
-    replyHeaders.clear();
+    page.replyHeaders.clear();
     reply.body.clear();
     reply.tooLarge = false;
     status = 0;
@@ -222,7 +172,7 @@ struct CurlHttpClient::State {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    if (!agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
+    if (!page.agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, page.agent.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
     if (body != nullptr) {
       static const char kNothing[] = "";
@@ -243,14 +193,14 @@ struct CurlHttpClient::State {
       curl_easy_setopt(easy, CURLOPT_NOPROXY, nullptr);
     }
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    if (!flags.noCookies && cookieStore) {
+    if (!page.flags.noCookies && cookieStore) {
       curl_easy_setopt(easy, CURLOPT_SHARE, cookieStore.get());
       curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, KeepBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, KeepHeaderLine);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &replyHeaders);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &page.replyHeaders);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
   }
 
@@ -259,7 +209,8 @@ struct CurlHttpClient::State {
   bool RunToEnd() {
     auto lastCall = std::chrono::steady_clock::now();
     int running = 1;
-    while (!abandoned && curl_multi_perform(multi.get(), &running) == CURLM_OK && running != 0) {
+    while (!page.abandoned && curl_multi_perform(multi.get(), &running) == CURLM_OK &&
+           running != 0) {
       curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(kWhileWaitingPeriod.count()),
                       nullptr);
       const auto now = std::chrono::steady_clock::now();
@@ -291,57 +242,40 @@ struct CurlHttpClient::State {
 
   void DescribeFailure(CURLcode result, bool outOfTime) {
     if (outOfTime) {
-      failure = Concat("the reply was not complete within ", NumberToText(flags.bounds.timeLimitMs),
-                       " ms");
+      page.failure = page.TimeLimitFailure();
     } else if (reply.tooLarge) {
-      failure = Concat("the reply's body is larger than ", NumberToText(flags.bounds.maxBodyBytes),
-                       " bytes");
+      page.failure = page.SizeLimitFailure();
     } else if (result != CURLE_OK && errorText[0] != '\0') {
-      failure = errorText;
+      page.failure = errorText;
     }
   }
 
   // Follows redirects as the request allows; the last exchange's reply stays.
-  void Run(const std::vector<std::string>& firstLines, const Bytes& body) {
-    failure.clear();
-    networkFailure = false;
-    reply.maxBytes = flags.bounds.maxBodyBytes;
+  void Run(std::vector<std::string> lines, const Bytes& body) {
+    page.failure.clear();
+    page.networkFailure = false;
+    reply.maxBytes = page.flags.bounds.maxBodyBytes;
     deadline.reset();
-    if (flags.bounds.timeLimitMs > 0) {
-      deadline =
-          std::chrono::steady_clock::now() + std::chrono::milliseconds(flags.bounds.timeLimitMs);
+    if (page.flags.bounds.timeLimitMs > 0) {
+      deadline = std::chrono::steady_clock::now() +
+                 std::chrono::milliseconds(page.flags.bounds.timeLimitMs);
     }
-    std::vector<std::string> lines = firstLines;
-    std::string hopUrl = url;
-    std::string hopVerb = verb;
-    bool withBody = verb == "POST" || !body.empty();
-    for (int redirects = 0;; ++redirects) {
-      const CURLcode result = Exchange(hopUrl, hopVerb, lines, withBody ? &body : nullptr);
-      if (result != CURLE_OK && failure.empty()) failure = curl_easy_strerror(result);
+    RequestHop hop = FirstHop(page.url, page.verb, std::move(lines), body, page.flags);
+    for (;;) {
+      const CURLcode result = Exchange(hop, body);
+      if (result != CURLE_OK && page.failure.empty()) page.failure = curl_easy_strerror(result);
       // A body over the limit is this side's refusal, not the network's.
-      networkFailure = result != CURLE_OK && !reply.tooLarge;
-      if (result != CURLE_OK || flags.noRedirect || redirects == kMaxRedirects) return;
-      if (!IsRedirect(status) || location.empty()) return;
-      const Origin from = OriginOf(hopUrl);
-      const Origin to = OriginOf(location);
-      if (!to.valid || (to.scheme != "http" && to.scheme != "https")) return;
-      // A secure request is never continued in the clear.
-      if (from.scheme == "https" && to.scheme == "http") return;
-      // Credentials meant for one site are not handed to another.
-      if (to.scheme != from.scheme || to.hostAndPort != from.hostAndPort) {
-        std::erase_if(lines, CarriesCredentials);
+      page.networkFailure = result != CURLE_OK && !reply.tooLarge;
+      if (result != CURLE_OK ||
+          !FollowRedirect(hop, static_cast<int>(status), location, OriginOf)) {
+        return;
       }
-      if (status == 303 || ((status == 301 || status == 302) && hopVerb == "POST")) {
-        hopVerb = "GET";
-        withBody = false;
-      }
-      hopUrl = location;
     }
   }
 };
 
 CurlHttpClient::CurlHttpClient(std::function<void()> whileWaiting, ProxySetting proxy)
-    : state_(std::make_unique<State>()) {
+    : PageClientBase(OriginOf), state_(std::make_unique<State>(Page())) {
   state_->whileWaiting = std::move(whileWaiting);
   state_->proxySetting = std::move(proxy);
   if (CurlIsReady()) state_->cookieStore.reset(curl_share_init());
@@ -357,99 +291,32 @@ CurlHttpClient::~CurlHttpClient() {
 bool CurlHttpClient::Open(const Text& agent, const Text& proxy) {
   State& s = *state_;
   Close();
-  s.failure.clear();
-  s.networkFailure = false;
   if (CurlIsReady()) s.multi.reset(curl_multi_init());
-  if (!s.multi) {
-    s.failure = "libcurl cannot be set up";
-    return false;
-  }
-  s.agent = SingleLine(agent);
+  if (!s.multi) return Refuse("libcurl cannot be set up");
+  OpenSession(agent);
   s.proxyForHttpOnly = ToLowerCase(TextLeft(proxy, 5)) == "http=";
   s.proxyAddress = s.proxyForHttpOnly ? TextRight(proxy, TextLength(proxy) - 5) : proxy;
   return true;
 }
 
-bool CurlHttpClient::Connect(const Text& host, int port) {
-  State& s = *state_;
-  if (!s.multi) return false;
-  if (!IsHostName(host) || port < 0 || port > 65535) {
-    s.failure = "the address names no usable host and port";
-    s.networkFailure = false;
-    return false;
-  }
-  s.connected = true;
-  s.host = host;
-  s.port = port;
-  return true;
-}
-
-bool CurlHttpClient::OpenRequest(const Text& verb, const Text& path, const RequestFlags& flags) {
-  State& s = *state_;
-  if (!s.connected) return false;
-  // Port 0 stands for the scheme's own port.
-  const std::string url =
-      Concat(flags.secure ? "https://" : "http://", s.host,
-             s.port == 0 ? Text{} : Concat(":", NumberToText(s.port)), EncodeRequestUrl(path));
-  if (!OriginOf(url).valid) {
-    s.failure = "the address cannot be used";
-    s.networkFailure = false;
-    return false;
-  }
-  s.requestOpen = true;
-  s.url = url;
-  s.verb = verb;
-  s.flags = flags;
-  return true;
-}
-
 void CurlHttpClient::Send(const Text& headers, const Bytes& body) {
-  State& s = *state_;
-  if (!s.requestOpen) return;
-  s.abandoned = false;
-  s.Run(HeaderLines(headers), body);
+  if (!Page().requestOpen) return;
+  Page().abandoned = false;
+  state_->Run(HeaderLines(headers), body);
 }
 
 Bytes CurlHttpClient::TakeBody() {
   return std::exchange(state_->reply.body, Bytes());
 }
 
-void CurlHttpClient::QueryRawHeaders(Text& block, int bufferSize) {
-  const State& s = *state_;
-  if (s.replyHeaders.empty()) return;
-  // The block is handed over as a zero-terminated text: it ends at its first zero byte.
-  const Text headers = s.replyHeaders.substr(0, s.replyHeaders.find('\0'));
-  if (TextLength(headers) + 1 <= bufferSize) block = headers;
-}
-
 void CurlHttpClient::CloseRequest() {
-  State& s = *state_;
-  s.requestOpen = false;
-  s.url.clear();
-  s.replyHeaders.clear();
-  s.reply.body = Bytes();
-}
-
-void CurlHttpClient::CloseConnection() {
-  CloseRequest();
-  state_->connected = false;
+  PageClientBase::CloseRequest();
+  state_->reply.body = Bytes();
 }
 
 void CurlHttpClient::Close() {
-  CloseConnection();
+  CloseSession();
   state_->multi.reset();
-}
-
-std::string CurlHttpClient::FailureReason() const {
-  return state_->failure;
-}
-
-bool CurlHttpClient::FailedInTheNetwork() const {
-  return state_->networkFailure;
-}
-
-void CurlHttpClient::Abandon() {
-  state_->abandoned = true;
 }
 
 }  // namespace quorvane

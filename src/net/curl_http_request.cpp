@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -11,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "download/paced_wait.h"
+#include "download/request_state.h"
 #include "fetch/safe_request_text.h"
 #include "net/curl_support.h"
 
@@ -20,8 +21,6 @@ namespace {
 
 using std::chrono::steady_clock;
 
-constexpr int kIdle = 0;
-constexpr int kOpened = 1;
 // Large enough that a range of the biggest chunk arrives in a few reads.
 constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr long kMaxRedirects = 10;
@@ -32,40 +31,9 @@ constexpr std::int64_t kMaxReservedBytes = 16 * 1024 * 1024;
 // so that a server that never accepts the connection is reported as such.
 constexpr long kConnectTimeoutMs = 30000;
 
-bool EqualsIgnoringCase(const Text& a, const Text& b) {
-  return a.size() == b.size() && ToLowerCase(a) == ToLowerCase(b);
-}
-
-bool IsHeaderName(const Text& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(),
-                                      [](char c) { return c > ' ' && c < 0x7f && c != ':'; });
-}
-
-Text TrimWhitespace(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return Text(text.substr(first, last - first + 1));
-}
-
 // A text never holds a zero byte; a reply may.
 std::string_view BeforeZero(std::string_view text) {
   return text.substr(0, text.find('\0'));
-}
-
-// The length of the range "bytes=F-L" asks for, at most 1 GiB; 0 for anything else.
-std::int64_t AskedLength(const Text& range) {
-  constexpr std::string_view kPrefix = "bytes=";
-  if (range.compare(0, kPrefix.size(), kPrefix) != 0) return 0;
-  const char* const end = range.data() + range.size();
-  std::int64_t first = 0;
-  std::int64_t last = 0;
-  auto [afterFirst, firstError] = std::from_chars(range.data() + kPrefix.size(), end, first);
-  if (firstError != std::errc() || afterFirst == end || *afterFirst != '-') return 0;
-  auto [afterLast, lastError] = std::from_chars(afterFirst + 1, end, last);
-  if (lastError != std::errc() || afterLast != end || last < first) return 0;
-  constexpr std::int64_t kLargest = std::int64_t{1} << 30;
-  return last - first < kLargest ? last - first + 1 : kLargest;
 }
 
 // libcurl would guess a scheme for an address without one.
@@ -103,26 +71,15 @@ RequestFailure FailureOf(CURLcode result) {
 }  // namespace
 
 struct CurlHttpRequest::Transfer {
-  std::function<void()> whileWaiting;
-  steady_clock::time_point lastWhileWaiting = steady_clock::now();
+  PacedWait waiting;
   CurlMulti multi;
   CurlEasy easy;
   CurlHeaderList headerList;
-
-  int readyState = kIdle;
-  bool running = false;  // the easy handle is in the multi handle
-  Text url;
-  bool isGet = false;
-  std::vector<std::pair<Text, Text>> requestHeaders;
-  std::int64_t bodyLimit = 0;
-
-  int status = 0;
-  Text statusText;
-  std::vector<std::pair<Text, Text>> responseHeaders;
-  Bytes body;
-  bool bodyTooLarge = false;
-  RequestFailure failure = RequestFailure::kNone;
   ProxySetting proxy;
+
+  RequestState state;
+  bool running = false;  // the easy handle is in the multi handle
+  bool bodyTooLarge = false;
 
   ~Transfer() { Stop(); }
 
@@ -146,16 +103,6 @@ struct CurlHttpRequest::Transfer {
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, this);
   }
 
-  void ClearResponse() {
-    status = 0;
-    statusText.clear();
-    responseHeaders.clear();
-    // Let go of the storage too: a connection that waits between ranges holds no old range.
-    Bytes().swap(body);
-    bodyTooLarge = false;
-    failure = RequestFailure::kNone;
-  }
-
   // Takes the handle out of the multi handle; a transfer that has not ended closes its
   // connection, so nothing of its reply can reach the next request.
   void Stop() {
@@ -165,28 +112,29 @@ struct CurlHttpRequest::Transfer {
 
   void Fail(RequestFailure why) {
     Stop();
-    ClearResponse();
-    failure = why;
-    readyState = kReadyStateComplete;
+    state.Fail(why);
   }
 
   void Start() {
     std::vector<std::string> lines;
-    lines.reserve(requestHeaders.size());
-    for (const auto& [name, value] : requestHeaders) {
+    lines.reserve(state.requestHeaders.size());
+    for (const auto& [name, value] : state.requestHeaders) {
       lines.push_back(value.empty() ? EmptyHeaderLine(name) : name + ": " + value);
     }
     headerList = HeaderListOf(lines);
 
-    ClearResponse();
+    state.ClearReply();
+    bodyTooLarge = false;
+    const Text& url = state.url;
     if (!IsHttpUrl(url)) {
       Fail(RequestFailure::kUnsupportedAddress);
       return;
     }
-    body.reserve(static_cast<std::size_t>(std::min(bodyLimit - kBodySlack, kMaxReservedBytes)));
+    state.body.reserve(
+        static_cast<std::size_t>(std::min(state.bodyLimit - kBodySlack, kMaxReservedBytes)));
     UseProxy(easy.get(), proxy, url);
     // Only out of memory, or a method other than GET, ends up here: no request could be made.
-    if (!headerList || !isGet ||
+    if (!headerList || !state.isGet ||
         curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str()) != CURLE_OK ||
         curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L) != CURLE_OK ||
         curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headerList.get()) != CURLE_OK ||
@@ -222,9 +170,9 @@ struct CurlHttpRequest::Transfer {
       return;
     }
     Stop();
-    if (bodyTooLarge) body.clear();
-    status = static_cast<int>(code);
-    readyState = kReadyStateComplete;
+    if (bodyTooLarge) state.body.clear();
+    state.status = static_cast<int>(code);
+    state.readyState = kReadyStateComplete;
   }
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -232,19 +180,19 @@ struct CurlHttpRequest::Transfer {
     const std::string_view line = BeforeZero(std::string_view(data, size * count));
     // Each status line starts a new reply (a redirect, an interim reply); only the last counts.
     if (line.starts_with("HTTP/")) {
-      transfer.responseHeaders.clear();
+      transfer.state.responseHeaders.clear();
       const auto codeStart = line.find(' ');
       const auto reasonStart =
           codeStart == std::string_view::npos ? codeStart : line.find(' ', codeStart + 1);
-      transfer.statusText = reasonStart == std::string_view::npos
-                                ? Text()
-                                : TrimWhitespace(line.substr(reasonStart + 1));
+      transfer.state.statusText = reasonStart == std::string_view::npos
+                                      ? Text()
+                                      : TrimWhitespace(line.substr(reasonStart + 1));
       return size * count;
     }
     const auto colon = line.find(':');
     if (colon != std::string_view::npos) {
-      transfer.responseHeaders.emplace_back(TrimWhitespace(line.substr(0, colon)),
-                                            TrimWhitespace(line.substr(colon + 1)));
+      transfer.state.responseHeaders.emplace_back(TrimWhitespace(line.substr(0, colon)),
+                                                  TrimWhitespace(line.substr(colon + 1)));
     }
     return size * count;
   }
@@ -253,48 +201,49 @@ struct CurlHttpRequest::Transfer {
     auto& transfer = *static_cast<Transfer*>(self);
     const std::size_t length = size * count;
     // Returning less than given fails the transfer.
-    if (static_cast<std::int64_t>(transfer.body.size() + length) > transfer.bodyLimit) {
+    Bytes& body = transfer.state.body;
+    if (static_cast<std::int64_t>(body.size() + length) > transfer.state.bodyLimit) {
       transfer.bodyTooLarge = true;
       return 0;
     }
     // As bytes, so that the copy is one block move rather than a loop over converted chars.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    transfer.body.insert(transfer.body.end(), bytes, bytes + length);
+    body.insert(body.end(), bytes, bytes + length);
     return length;
   }
 };
 
 CurlHttpRequest::CurlHttpRequest(std::function<void()> whileWaiting, ProxySetting proxy)
     : transfer_(std::make_unique<Transfer>()) {
-  transfer_->whileWaiting = std::move(whileWaiting);
-  transfer_->proxy = std::move(proxy);
-  transfer_->Configure();
+  Transfer& t = *transfer_;
+  if (whileWaiting) {
+    // The routine may call back into this object, even abort the request; the transfer is
+    // moved on before the wait looks at it again.
+    t.waiting = PacedWait([&t, routine = std::move(whileWaiting)] {
+      routine();
+      t.Perform();
+    });
+  }
+  t.proxy = std::move(proxy);
+  t.Configure();
 }
 
 CurlHttpRequest::~CurlHttpRequest() = default;
 
 void CurlHttpRequest::Open(const Text& method, const Text& url, bool /*asynchronous*/) {
-  Transfer& t = *transfer_;
-  t.Stop();
-  t.ClearResponse();
-  t.requestHeaders.clear();
-  t.url = url;
-  t.isGet = method == "GET";
-  t.bodyLimit = kBodySlack;
-  t.readyState = kOpened;
+  transfer_->Stop();
+  transfer_->state.Open(method, url);
 }
 
 void CurlHttpRequest::SetRequestHeader(const Text& name, const Text& value) {
   Transfer& t = *transfer_;
-  if (t.readyState != kOpened || t.running || !IsHeaderName(name)) return;
-  const Text& trimmed =
-      t.requestHeaders.emplace_back(name, SafeHeaderValue(name, TrimWhitespace(value))).second;
-  if (EqualsIgnoringCase(name, "Range")) t.bodyLimit = AskedLength(trimmed) + kBodySlack;
+  if (t.running || !t.state.TakesHeader(name)) return;
+  t.state.AddHeader(name, SafeHeaderValue(name, TrimWhitespace(value)));
 }
 
 void CurlHttpRequest::Send() {
   Transfer& t = *transfer_;
-  if (t.readyState != kOpened || t.running) return;
+  if (t.state.readyState != RequestState::kOpened || t.running) return;
   if (!t.easy || !t.multi) {
     t.Fail(RequestFailure::kCannotConnect);
     return;
@@ -304,71 +253,47 @@ void CurlHttpRequest::Send() {
 
 int CurlHttpRequest::ReadyState() {
   transfer_->Perform();
-  return transfer_->readyState;
+  return transfer_->state.readyState;
 }
 
 void CurlHttpRequest::WaitForResponse(int milliseconds) {
   Transfer& t = *transfer_;
-  const auto deadline = steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  for (;;) {
-    // A reply that is already complete must not cost a wait: with nothing left to watch,
-    // curl_multi_poll would sleep its whole time-out. The transfer was moved on by whatever
-    // ran last (Send, ReadyState, the poll below), so it is not moved on again before the
-    // poll, which returns at once when the socket has something.
-    if (!t.running) return;
-    auto now = steady_clock::now();
-    if (t.whileWaiting && now - t.lastWhileWaiting >= kWhileWaitingPeriod) {
-      t.lastWhileWaiting = now;
-      // It may call back into this object, even abort the request.
-      t.whileWaiting();
-      t.Perform();
-      if (!t.running) return;
-      now = steady_clock::now();
-    }
-    if (now >= deadline) return;
-    auto wait = deadline - now;
-    if (t.whileWaiting) wait = std::min(wait, t.lastWhileWaiting + kWhileWaitingPeriod - now);
-    // A routine that ran longer than its period leaves nothing to wait for.
-    const auto waitMs =
-        std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(wait).count());
-    curl_multi_poll(t.multi.get(), nullptr, 0, static_cast<int>(waitMs), nullptr);
-    t.Perform();
-  }
+  // A reply that is already complete must not cost a wait: with nothing left to watch,
+  // curl_multi_poll would sleep its whole time-out. The transfer was moved on by whatever ran
+  // last (Send, ReadyState, the poll), so it is not moved on again before the poll, which
+  // returns at once when the socket has something.
+  t.waiting.Wait(
+      milliseconds, [&t] { return t.running; },
+      [&t](steady_clock::duration wait) {
+        const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+        curl_multi_poll(t.multi.get(), nullptr, 0, static_cast<int>(waitMs), nullptr);
+        t.Perform();
+      });
 }
 
 void CurlHttpRequest::Abort() {
-  Transfer& t = *transfer_;
-  t.Stop();
-  t.ClearResponse();
-  t.readyState = kIdle;
+  transfer_->Stop();
+  transfer_->state.BackToIdle();
 }
 
 int CurlHttpRequest::Status() {
-  return transfer_->readyState == kReadyStateComplete ? transfer_->status : 0;
+  return transfer_->state.Status();
 }
 
 Text CurlHttpRequest::StatusText() {
-  return transfer_->readyState == kReadyStateComplete ? transfer_->statusText : Text();
+  return transfer_->state.StatusText();
 }
 
 Bytes CurlHttpRequest::ResponseBody() {
-  return transfer_->readyState == kReadyStateComplete ? transfer_->body : Bytes();
+  return transfer_->state.ResponseBody();
 }
 
 RequestFailure CurlHttpRequest::Failure() {
-  return transfer_->readyState == kReadyStateComplete ? transfer_->failure : RequestFailure::kNone;
+  return transfer_->state.Failure();
 }
 
 Text CurlHttpRequest::GetResponseHeader(const Text& name) {
-  const Transfer& t = *transfer_;
-  if (t.readyState != kReadyStateComplete) return {};
-  // Repeated fields read as one list, as HTTP defines.
-  Text joined;
-  for (const auto& [headerName, value] : t.responseHeaders) {
-    if (!EqualsIgnoringCase(headerName, name)) continue;
-    joined += joined.empty() ? value : ", " + value;
-  }
-  return joined;
+  return transfer_->state.GetResponseHeader(name);
 }
 
 }  // namespace quorvane

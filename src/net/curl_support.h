@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,9 +12,6 @@
 namespace quorvane {
 
 // Plumbing both libcurl adapters share.
-
-// How often a routine given to keep a window painted runs while a transfer is waited for.
-constexpr auto kWhileWaitingPeriod = std::chrono::milliseconds(50);
 
 // libcurl's handles, each released by its own cleanup call.
 template <auto Cleanup>

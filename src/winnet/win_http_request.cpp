@@ -1,13 +1,13 @@
 #include "winnet/win_http_request.h"
 
-#include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "download/paced_wait.h"
+#include "download/request_state.h"
 #include "fetch/safe_request_text.h"
 #include "winnet/win_http_support.h"
 
@@ -17,44 +17,7 @@ namespace {
 
 using std::chrono::steady_clock;
 
-constexpr int kIdle = 0;
-constexpr int kOpened = 1;
 constexpr int kMaxRedirects = 10;
-
-bool EqualsIgnoringCase(const Text& a, const Text& b) {
-  return a.size() == b.size() && ToLowerCase(a) == ToLowerCase(b);
-}
-
-bool IsHeaderName(const Text& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(),
-                                      [](char c) { return c > ' ' && c < 0x7f && c != ':'; });
-}
-
-Text TrimWhitespace(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return Text(text.substr(first, last - first + 1));
-}
-
-// The length of the range "bytes=F-L" asks for, at most 1 GiB; 0 for anything else.
-std::int64_t AskedLength(const Text& range) {
-  constexpr std::string_view kPrefix = "bytes=";
-  if (range.compare(0, kPrefix.size(), kPrefix) != 0) return 0;
-  const char* const end = range.data() + range.size();
-  std::int64_t first = 0;
-  std::int64_t last = 0;
-  auto [afterFirst, firstError] = std::from_chars(range.data() + kPrefix.size(), end, first);
-  if (firstError != std::errc() || afterFirst == end || *afterFirst != '-') return 0;
-  auto [afterLast, lastError] = std::from_chars(afterFirst + 1, end, last);
-  if (lastError != std::errc() || afterLast != end || last < first) return 0;
-  constexpr std::int64_t kLargest = std::int64_t{1} << 30;
-  return last - first < kLargest ? last - first + 1 : kLargest;
-}
-
-bool IsRedirect(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 // The header fields of a raw block, after its status line.
 std::vector<std::pair<Text, Text>> HeaderFields(const std::string& block) {
@@ -101,36 +64,16 @@ void RunWithRedirects(SessionPool& sessions, const ProxySetting& proxy, Exchange
 }  // namespace
 
 struct WinHttpRequest::Transfer {
-  std::function<void()> whileWaiting;
-  steady_clock::time_point lastWhileWaiting = steady_clock::now();
+  PacedWait waiting;
   ProxySetting proxy;
   // Shared with the jobs, which may outlive an aborted request.
   std::shared_ptr<SessionPool> sessions = std::make_shared<SessionPool>();
 
-  int readyState = kIdle;
-  Text url;
-  bool isGet = false;
-  std::vector<std::pair<Text, Text>> requestHeaders;
-  std::int64_t bodyLimit = 0;
-
+  RequestState state;
   std::shared_ptr<Job> job;
   std::shared_ptr<Exchange> exchange;
 
-  int status = 0;
-  Text statusText;
-  std::vector<std::pair<Text, Text>> responseHeaders;
-  Bytes body;
-  RequestFailure failure = RequestFailure::kNone;
-
   ~Transfer() { Stop(); }
-
-  void ClearResponse() {
-    status = 0;
-    statusText.clear();
-    responseHeaders.clear();
-    body.clear();
-    failure = RequestFailure::kNone;
-  }
 
   // Leaves a request under way behind: its connection is closed and its reply never read.
   void Stop() {
@@ -141,26 +84,24 @@ struct WinHttpRequest::Transfer {
 
   void Fail(RequestFailure why) {
     Stop();
-    ClearResponse();
-    failure = why;
-    readyState = kReadyStateComplete;
+    state.Fail(why);
   }
 
   void Start() {
-    ClearResponse();
-    if (!OriginOf(url).valid) {
+    state.ClearReply();
+    if (!OriginOf(state.url).valid) {
       Fail(RequestFailure::kUnsupportedAddress);
       return;
     }
-    if (!isGet) {
+    if (!state.isGet) {
       Fail(RequestFailure::kCannotConnect);
       return;
     }
     exchange = std::make_shared<Exchange>();
-    exchange->url = url;
+    exchange->url = state.url;
     exchange->cookies = false;
-    exchange->maxBodyBytes = bodyLimit;
-    for (const auto& [name, value] : requestHeaders) {
+    exchange->maxBodyBytes = state.bodyLimit;
+    for (const auto& [name, value] : state.requestHeaders) {
       exchange->headerLines.push_back(name + ": " + value);
     }
     job = Job::Start([sessions = sessions, proxySetting = proxy, exchange = exchange](Job& self) {
@@ -177,110 +118,81 @@ struct WinHttpRequest::Transfer {
       Fail(FailureOf(done->error));
       return;
     }
-    status = done->status;
-    statusText = done->statusText;
-    responseHeaders = HeaderFields(done->rawHeaders);
+    state.status = done->status;
+    state.statusText = done->statusText;
+    state.responseHeaders = HeaderFields(done->rawHeaders);
     // A body larger than asked for is dropped, but its status and reason still tell the user
     // what the server said (a large error page, say).
-    if (!done->tooLarge) body = std::move(done->replyBody);
-    readyState = kReadyStateComplete;
+    if (!done->tooLarge) state.body = std::move(done->replyBody);
+    state.readyState = kReadyStateComplete;
   }
 };
 
 WinHttpRequest::WinHttpRequest(std::function<void()> whileWaiting, ProxySetting proxy)
     : transfer_(std::make_unique<Transfer>()) {
-  transfer_->whileWaiting = std::move(whileWaiting);
+  transfer_->waiting = PacedWait(std::move(whileWaiting));
   transfer_->proxy = std::move(proxy);
 }
 
 WinHttpRequest::~WinHttpRequest() = default;
 
 void WinHttpRequest::Open(const Text& method, const Text& url, bool /*asynchronous*/) {
-  Transfer& t = *transfer_;
-  t.Stop();
-  t.ClearResponse();
-  t.requestHeaders.clear();
-  t.url = url;
-  t.isGet = method == "GET";
-  t.bodyLimit = kBodySlack;
-  t.readyState = kOpened;
+  transfer_->Stop();
+  transfer_->state.Open(method, url);
 }
 
 void WinHttpRequest::SetRequestHeader(const Text& name, const Text& value) {
   Transfer& t = *transfer_;
-  if (t.readyState != kOpened || t.job || !IsHeaderName(name)) return;
-  const Text& trimmed =
-      t.requestHeaders.emplace_back(name, SafeHeaderValue(name, TrimWhitespace(value))).second;
-  if (EqualsIgnoringCase(name, "Range")) t.bodyLimit = AskedLength(trimmed) + kBodySlack;
+  if (t.job || !t.state.TakesHeader(name)) return;
+  t.state.AddHeader(name, SafeHeaderValue(name, TrimWhitespace(value)));
 }
 
 void WinHttpRequest::Send() {
   Transfer& t = *transfer_;
-  if (t.readyState != kOpened || t.job) return;
+  if (t.state.readyState != RequestState::kOpened || t.job) return;
   t.Start();
 }
 
 int WinHttpRequest::ReadyState() {
   transfer_->Collect();
-  return transfer_->readyState;
+  return transfer_->state.readyState;
 }
 
 void WinHttpRequest::WaitForResponse(int milliseconds) {
   Transfer& t = *transfer_;
-  const auto deadline = steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  for (;;) {
-    t.Collect();
-    if (!t.job) return;
-    auto now = steady_clock::now();
-    if (t.whileWaiting && now - t.lastWhileWaiting >= kWhileWaitingPeriod) {
-      t.lastWhileWaiting = now;
-      // It may call back into this object, even abort the request.
-      t.whileWaiting();
-      t.Collect();
-      if (!t.job) return;
-      now = steady_clock::now();
-    }
-    if (now >= deadline) return;
-    auto wait = deadline - now;
-    if (t.whileWaiting) wait = std::min(wait, t.lastWhileWaiting + kWhileWaitingPeriod - now);
-    // Returns as soon as the reply is complete.
-    (void)t.job->WaitFor(std::max(wait, steady_clock::duration::zero()));
-  }
+  t.waiting.Wait(
+      milliseconds,
+      [&t] {
+        t.Collect();
+        return t.job != nullptr;
+      },
+      // Returns as soon as the reply is complete.
+      [&t](steady_clock::duration wait) { (void)t.job->WaitFor(wait); });
 }
 
 void WinHttpRequest::Abort() {
-  Transfer& t = *transfer_;
-  t.Stop();
-  t.ClearResponse();
-  t.readyState = kIdle;
+  transfer_->Stop();
+  transfer_->state.BackToIdle();
 }
 
 int WinHttpRequest::Status() {
-  return transfer_->readyState == kReadyStateComplete ? transfer_->status : 0;
+  return transfer_->state.Status();
 }
 
 Text WinHttpRequest::StatusText() {
-  return transfer_->readyState == kReadyStateComplete ? transfer_->statusText : Text();
+  return transfer_->state.StatusText();
 }
 
 Bytes WinHttpRequest::ResponseBody() {
-  return transfer_->readyState == kReadyStateComplete ? transfer_->body : Bytes();
+  return transfer_->state.ResponseBody();
 }
 
 RequestFailure WinHttpRequest::Failure() {
-  return transfer_->readyState == kReadyStateComplete ? transfer_->failure : RequestFailure::kNone;
+  return transfer_->state.Failure();
 }
 
 Text WinHttpRequest::GetResponseHeader(const Text& name) {
-  const Transfer& t = *transfer_;
-  if (t.readyState != kReadyStateComplete) return {};
-  // Repeated fields read as one list, as HTTP defines.
-  Text joined;
-  for (const auto& [headerName, value] : t.responseHeaders) {
-    if (!EqualsIgnoringCase(headerName, name)) continue;
-    joined += joined.empty() ? value : ", " + value;
-  }
-  return joined;
+  return transfer_->state.GetResponseHeader(name);
 }
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "download/http_request.h"
+#include "download/request_state.h"
 #include "net/proxy_setting.h"
 #include "text/text.h"
 
@@ -41,9 +42,7 @@ class WinHttpRequest final : public HttpRequest {
   [[nodiscard]] Text GetResponseHeader(const Text& name) override;
   [[nodiscard]] RequestFailure Failure() override;
 
-  // How far past the range asked for a body may grow before it is dropped: room for an error
-  // page, while memory stays bounded whatever the server sends.
-  static constexpr std::int64_t kBodySlack = 64 * 1024;
+  static constexpr std::int64_t kBodySlack = RequestState::kBodySlack;
 
  private:
   struct Transfer;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "download/http_request.h"
+#include "fetch/redirect_hop.h"
 #include "net/proxy_setting.h"
 #include "text/text.h"
 
@@ -23,9 +24,6 @@ namespace quorvane {
 // Plumbing both WinHTTP adapters share. Their requests run the blocking WinHTTP calls on a
 // thread of their own, so that the caller can keep a window painted and end a request at once
 // (a request handle closed from another thread may still hold its call until a time-out).
-
-// How often a routine given to keep a window painted runs while a transfer is waited for.
-constexpr auto kWhileWaitingPeriod = std::chrono::milliseconds(50);
 
 // A WinHTTP handle, closed when this object goes.
 class WinHttpHandle {
@@ -117,12 +115,7 @@ class Job {
 // Runs `exchange` to its end within `job`, in the session of its proxy.
 void RunExchange(SessionPool& sessions, Exchange& exchange, Job& job);
 
-// Scheme, "host:port" and validity of an absolute URL.
-struct Origin {
-  bool valid = false;
-  std::string scheme;
-  std::string hostAndPort;
-};
+// Scheme, "host:port" and validity of an absolute URL; valid only for http and https.
 [[nodiscard]] Origin OriginOf(const std::string& url);
 
 // Why no reply came, for a WinHTTP error.

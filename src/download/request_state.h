@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "download/http_request.h"
+#include "text/text.h"
+
+namespace quorvane {
+
+// A header name or value without the blanks and line ends around it.
+[[nodiscard]] Text TrimWhitespace(std::string_view text);
+
+// What a request object keeps of its request and its reply, whichever library carries them.
+// The reply reads as none until the request is complete. Ready states: 0 idle (also after an
+// abort), 1 opened or in progress, 4 complete.
+struct RequestState {
+  static constexpr int kIdle = 0;
+  static constexpr int kOpened = 1;
+  // How far past the range asked for a body may grow before it is dropped: room for an error
+  // page, while memory stays bounded whatever the server sends.
+  static constexpr std::int64_t kBodySlack = std::int64_t{64} * 1024;
+
+  // A new request; the reply and the headers of the one before are forgotten.
+  void Open(const Text& method, const Text& requestUrl);
+  // Whether a header called `name` may still be set: the request is opened, not sent, and the
+  // name is fit for a header.
+  [[nodiscard]] bool TakesHeader(const Text& name) const;
+  // `value` as it goes on the wire; a Range bounds the body to the length it asks for.
+  void AddHeader(const Text& name, const Text& value);
+
+  // Lets go of the body's storage too: a connection that waits between ranges holds no old
+  // range.
+  void ClearReply();
+  // Completes the request without a reply.
+  void Fail(RequestFailure why);
+  void BackToIdle();
+
+  [[nodiscard]] int Status() const;
+  [[nodiscard]] Text StatusText() const;
+  [[nodiscard]] Bytes ResponseBody() const;
+  [[nodiscard]] RequestFailure Failure() const;
+  // Repeated fields read as one list, as HTTP defines.
+  [[nodiscard]] Text GetResponseHeader(const Text& name) const;
+
+  int readyState = kIdle;
+  Text url;
+  bool isGet = false;
+  std::vector<std::pair<Text, Text>> requestHeaders;
+  std::int64_t bodyLimit = 0;
+
+  int status = 0;
+  Text statusText;
+  std::vector<std::pair<Text, Text>> responseHeaders;
+  Bytes body;
+  RequestFailure failure = RequestFailure::kNone;
+};
+
+}  // namespace quorvane
