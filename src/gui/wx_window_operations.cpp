@@ -132,15 +132,15 @@ void WxWindowOperations::AppendText(Control editBox, const Text& text) {
 
 int WxWindowOperations::MessageBoxWithTitle(const Text& message, int /*buttons*/,
                                             const Text& title) {
-  if (closed_) {
+  if (closed()) {
     return wxID_CANCEL;
   }
   // The box runs its own loop: the window is painted and the watcher's ticks arrive there.
-  const bool wasBusy = busy_;
-  busy_ = false;
+  const bool wasBusy = busy();
+  SetBusy(false);
   MessageBoxDialog box(ToWx(message), ToWx(title));
   const int result = box.ShowModal();
-  busy_ = wasBusy;
+  SetBusy(wasBusy);
   return result;
 }
 
@@ -155,7 +155,7 @@ void WxWindowOperations::OpenAddress(const Text& address) {
 }
 
 void WxWindowOperations::RepaintWhileBusy() {
-  if (!busy_) {
+  if (!busy()) {
     return;
   }
   // A fast transfer sets the display hundreds of times a second; painting it about as often

@@ -89,17 +89,17 @@ void WinWindowOperations::AppendText(Control editBox, const Text& text) {
 
 int WinWindowOperations::MessageBoxWithTitle(const Text& message, int /*buttons*/,
                                              const Text& title) {
-  if (closed_) {
+  if (closed()) {
     return IDCANCEL;
   }
   // The box runs its own loop: the window is painted and the watcher's ticks arrive there.
   // It has no owner; being modal for the task, it still keeps input from the program's
   // windows.
-  const bool wasBusy = busy_;
-  busy_ = false;
+  const bool wasBusy = busy();
+  SetBusy(false);
   const int result = ::MessageBoxW(nullptr, ToWide(message).c_str(), ToWide(title).c_str(),
                                    MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
-  busy_ = wasBusy;
+  SetBusy(wasBusy);
   return result;
 }
 
@@ -113,7 +113,7 @@ void WinWindowOperations::OpenAddress(const Text& address) {
 }
 
 void WinWindowOperations::RepaintWhileBusy() {
-  if (!busy_) {
+  if (!busy()) {
     return;
   }
   // A fast transfer sets the display hundreds of times a second; painting it about as often

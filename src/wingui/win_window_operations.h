@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "ui/window_operations.h"
+#include "app/busy_window_operations.h"
 
 namespace quorvane {
 
@@ -16,7 +16,7 @@ class MainWindow;
 
 // The window operations on the Win32 main window. Texts are converted between code page 936
 // and the system's UTF-16 here.
-class WinWindowOperations : public WindowOperations {
+class WinWindowOperations : public BusyWindowOperations {
  public:
   // `keepPainted` is what a busy handler's display changes call to keep the window painted.
   WinWindowOperations(MainWindow& window, std::function<void()> keepPainted);
@@ -31,22 +31,12 @@ class WinWindowOperations : public WindowOperations {
   int MessageBox(const Text& message, int buttons) override;
   void OpenAddress(const Text& address) override;
 
-  // While a handler is busy (a resolve, a download), the window is still painted as its
-  // progress display changes; message boxes shown meanwhile run their own loop as usual.
-  void SetBusy(bool busy) { busy_ = busy; }
-  [[nodiscard]] bool busy() const { return busy_; }
-  // The user closed the window while a handler was busy: the handler ends without showing
-  // anything more, message boxes included.
-  void SetClosed() { closed_ = true; }
-
  private:
   void RepaintWhileBusy();
 
   MainWindow& window_;
   std::function<void()> keepPainted_;
   std::map<Control, int> timerPeriods_;
-  bool busy_ = false;
-  bool closed_ = false;
   std::chrono::steady_clock::time_point lastRepaint_;
 };
 
