@@ -1,8 +1,6 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
-#include <utility>
 
 #include "app/busy_window_operations.h"
 
@@ -24,16 +22,12 @@ class WxWindowOperations : public BusyWindowOperations {
   void SetProgressPosition(Control bar, int position) override;
   void ShowWindow() override;
   void AppendText(Control editBox, const Text& text) override;
-  int MessageBoxWithTitle(const Text& message, int buttons, const Text& title) override;
-  int MessageBox(const Text& message, int buttons) override;
   void OpenAddress(const Text& address) override;
 
  private:
-  void RepaintWhileBusy();
+  int ShowMessageBox(const Text& message, const Text& title) override;
 
   MainFrame& frame_;
-  std::function<void()> keepPainted_;
-  std::chrono::steady_clock::time_point lastRepaint_;
 };
 
 }  // namespace quorvane

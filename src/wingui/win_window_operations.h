@@ -4,7 +4,6 @@
 // The system's macro would rename the interface's member.
 #undef MessageBox
 
-#include <chrono>
 #include <functional>
 #include <map>
 
@@ -27,17 +26,13 @@ class WinWindowOperations : public BusyWindowOperations {
   void SetProgressPosition(Control bar, int position) override;
   void ShowWindow() override;
   void AppendText(Control editBox, const Text& text) override;
-  int MessageBoxWithTitle(const Text& message, int buttons, const Text& title) override;
-  int MessageBox(const Text& message, int buttons) override;
   void OpenAddress(const Text& address) override;
 
  private:
-  void RepaintWhileBusy();
+  int ShowMessageBox(const Text& message, const Text& title) override;
 
   MainWindow& window_;
-  std::function<void()> keepPainted_;
   std::map<Control, int> timerPeriods_;
-  std::chrono::steady_clock::time_point lastRepaint_;
 };
 
 }  // namespace quorvane
