@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/user_folders.h"
 #include "clipboard/copy_commands.h"
 #include "download/download_command.h"
 #include "download/steady_clock.h"
@@ -74,14 +75,22 @@ void DesktopCommands::Created(SkinEngine& skin) {
   skin.SkinAdjustAero({210, 0, 0, 3, 0, 0, 0, 0, 0});
 }
 
-void DesktopCommands::CreateDownloader(std::function<std::shared_ptr<HttpRequest>()> makeTransfer) {
-  quorvane::CreateDownloader(
-      [this, makeTransfer = std::move(makeTransfer)]() -> std::shared_ptr<HttpRequest> {
-        return std::make_shared<StoppableRequest>(
-            makeTransfer(), [this] { return stopAsked_; }, [] { Globals().downloader->Abort(); },
-            kStopGraceMs, clock_);
-      },
-      clock_);
+StartUpSettings DesktopCommands::Settings(
+    std::function<std::shared_ptr<HttpRequest>()> makeTransfer, std::string_view skinFile) {
+  StartUpSettings settings;
+  settings.createGlobals = [this, makeTransfer = std::move(makeTransfer)] {
+    CreateDownloader(
+        [this, makeTransfer]() -> std::shared_ptr<HttpRequest> {
+          return std::make_shared<StoppableRequest>(
+              makeTransfer(), [this] { return stopAsked_; }, [] { Globals().downloader->Abort(); },
+              kStopGraceMs, clock_);
+        },
+        clock_);
+  };
+  settings.exitRoutine = ReleaseGlobals;
+  settings.skinFolder = SkinFolder();
+  settings.skinFile = skinFile;
+  return settings;
 }
 
 void DesktopCommands::RunWork(Work work, const std::function<void()>& run) {

@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "app/busy_window_operations.h"
 #include "app/main_window_handlers.h"
 #include "app/skin_engine.h"
+#include "app/start_up.h"
 #include "clipboard/clipboard.h"
 #include "clipboard/clipboard_watcher.h"
 #include "download/clock.h"
@@ -36,9 +38,11 @@ class DesktopCommands {
               std::function<void()> destroyWindow);
   // The main window's created handler.
   void Created(SkinEngine& skin);
-  // Makes the global downloader. The transfers that `makeTransfer` makes are wrapped so that
-  // one the user stops keeps the range on its way and ends as aborted.
-  void CreateDownloader(std::function<std::shared_ptr<HttpRequest>()> makeTransfer);
+  // The program's start-up: its skin is `skinFile`, and the global downloader's transfers
+  // are made by `makeTransfer`, wrapped so that one the user stops keeps the range on its way
+  // and ends as aborted.
+  [[nodiscard]] StartUpSettings Settings(std::function<std::shared_ptr<HttpRequest>()> makeTransfer,
+                                         std::string_view skinFile);
   // Called about every 50 ms while a resolve or a download waits, and as its display changes.
   void WhileWorking();
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/app_state.h"
 #include "app/desktop_commands.h"
 #include "app/start_up.h"
 #include "app/user_folders.h"
@@ -94,13 +93,8 @@ class DesktopProgram : public StartUpPlatform {
 
 int RunDesktopProgram(int argc, char** argv, const Text& resolverBase) {
   DesktopProgram program(argc, argv, resolverBase);
-  StartUpSettings settings;
-  settings.createGlobals = [&program] {
-    program.commands().CreateDownloader([&program] { return program.MakeTransfer(); });
-  };
-  settings.exitRoutine = ReleaseGlobals;
-  settings.skinFolder = SkinFolder();
-  settings.skinFile = SkinFile();
+  const StartUpSettings settings =
+      program.commands().Settings([&program] { return program.MakeTransfer(); }, SkinFile());
   return StartUp(program, program.skin(), settings);
 }
 

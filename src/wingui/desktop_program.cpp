@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/app_state.h"
 #include "app/desktop_commands.h"
 #include "app/start_up.h"
 #include "app/user_folders.h"
@@ -100,13 +99,8 @@ class DesktopProgram : public StartUpPlatform {
 
 int RunDesktopProgram(const Text& resolverBase) {
   DesktopProgram program(resolverBase);
-  StartUpSettings settings;
-  settings.createGlobals = [&program] {
-    program.commands().CreateDownloader([&program] { return program.MakeTransfer(); });
-  };
-  settings.exitRoutine = ReleaseGlobals;
-  settings.skinFolder = SkinFolder();
-  settings.skinFile = SkinFile();
+  const StartUpSettings settings =
+      program.commands().Settings([&program] { return program.MakeTransfer(); }, SkinFile());
   return StartUp(program, program.skin(), settings);
 }
 
