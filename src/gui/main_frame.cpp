@@ -128,18 +128,6 @@ wxSize Size(const ControlTemplate& item) {
   return {item.width, item.height};
 }
 
-// What each control's event runs; every other event keeps the toolkit's default. The feedback
-// link opens its page through the banner's handler, so that a failure passes silently.
-constexpr std::pair<Control, std::function<void()> MainWindowHandlers::*> kHandledEvents[] = {
-    {Control::图片框1, &MainWindowHandlers::bannerClicked},
-    {Control::超级链接框1, &MainWindowHandlers::bannerClicked},
-    {Control::按钮1, &MainWindowHandlers::resolveClicked},
-    {Control::一键复制, &MainWindowHandlers::copyAllClicked},
-    {Control::一键地址, &MainWindowHandlers::copyAddressClicked},
-    {Control::下载, &MainWindowHandlers::downloadClicked},
-    {Control::时钟3, &MainWindowHandlers::watcherTick},
-};
-
 // The widget of one kind of control; `onEvent` is empty for a control whose events the
 // program leaves alone.
 using CreateWidget = wxWindow* (*)(wxWindow* parent, const ControlTemplate& item,
@@ -281,6 +269,13 @@ MainFrame::MainFrame(const WindowTemplate& unscaled, MainWindowHandlers handlers
                          this);
   SetSize(layout.outerWidth, layout.outerHeight);
   Centre(wxBOTH);
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    if (!handlers_.closeRequested || handlers_.closeRequested()) {
+      event.Skip();
+    } else {
+      event.Veto();
+    }
+  });
 }
 
 wxWindow* MainFrame::Widget(Control control) const {
@@ -318,16 +313,10 @@ void MainFrame::CreateControl(const ControlTemplate& item) {
 }
 
 std::function<void()> MainFrame::HandlerOf(Control control) {
-  for (const auto& [source, member] : kHandledEvents) {
-    if (source == control) {
-      return [this, member] {
-        if (handlers_.*member) {
-          (handlers_.*member)();
-        }
-      };
-    }
+  if (!MainWindowHandlers::Handles(control)) {
+    return {};
   }
-  return {};
+  return [this, control] { handlers_.Run(control); };
 }
 
 void MainFrame::PlacePageControls() {

@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include "app/main_window_handlers.h"
 #include "app/window_template.h"
 #include "ui/control.h"
 
@@ -19,17 +20,6 @@ namespace quorvane {
 // dots an inch), never below 1. The window's layout grows by as much, so that every text
 // stays whole in its box.
 [[nodiscard]] double TextScale();
-
-// What happens on the main window's events; an empty one does nothing. Which
-// control's event runs which handler is written once, in main_frame.cpp.
-struct MainWindowHandlers {
-  std::function<void()> bannerClicked;
-  std::function<void()> resolveClicked;
-  std::function<void()> downloadClicked;
-  std::function<void()> copyAddressClicked;
-  std::function<void()> copyAllClicked;
-  std::function<void()> watcherTick;
-};
 
 // The one window, built from its template (scaled by TextScale): a banner over a tab control
 // of three pages.

@@ -11,6 +11,8 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "gui/keep_painted.h"
 #include "gui/main_frame.h"
@@ -61,14 +63,19 @@ class MessageBoxDialog : public wxDialog {
   wxString message_;
 };
 
+// Where the caller gives nothing, a busy handler's display changes keep the window painted
+// themselves.
+std::function<void()> OrKeepPainted(std::function<void()> keepPainted) {
+  if (keepPainted) {
+    return keepPainted;
+  }
+  return [] { static_cast<void>(KeepPainted()); };
+}
+
 }  // namespace
 
 WxWindowOperations::WxWindowOperations(MainFrame& frame, std::function<void()> keepPainted)
-    : frame_(frame), keepPainted_(std::move(keepPainted)) {
-  if (!keepPainted_) {
-    keepPainted_ = [] { static_cast<void>(KeepPainted()); };
-  }
-}
+    : BusyWindowOperations(OrKeepPainted(std::move(keepPainted)), wxID_CANCEL), frame_(frame) {}
 
 Text WxWindowOperations::GetText(Control control) {
   wxWindow* widget = frame_.Widget(control);
@@ -130,42 +137,14 @@ void WxWindowOperations::AppendText(Control editBox, const Text& text) {
   }
 }
 
-int WxWindowOperations::MessageBoxWithTitle(const Text& message, int /*buttons*/,
-                                            const Text& title) {
-  if (closed_) {
-    return wxID_CANCEL;
-  }
-  // The box runs its own loop: the window is painted and the watcher's ticks arrive there.
-  const bool wasBusy = busy_;
-  busy_ = false;
+int WxWindowOperations::ShowMessageBox(const Text& message, const Text& title) {
   MessageBoxDialog box(ToWx(message), ToWx(title));
-  const int result = box.ShowModal();
-  busy_ = wasBusy;
-  return result;
-}
-
-int WxWindowOperations::MessageBox(const Text& message, int buttons) {
-  static const Text kDefaultCaption = Cp936FromUtf8("信息：");
-  return MessageBoxWithTitle(message, buttons, kDefaultCaption);
+  return box.ShowModal();
 }
 
 void WxWindowOperations::OpenAddress(const Text& address) {
   const wxLogNull quiet;
   wxLaunchDefaultBrowser(ToWx(address));
-}
-
-void WxWindowOperations::RepaintWhileBusy() {
-  if (!busy_) {
-    return;
-  }
-  // A fast transfer sets the display hundreds of times a second; painting it about as often
-  // as the screen can show keeps the transfer fast.
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastRepaint_ < std::chrono::milliseconds(40)) {
-    return;
-  }
-  lastRepaint_ = now;
-  keepPainted_();
 }
 
 }  // namespace quorvane

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
-#include <utility>
 
-#include "ui/window_operations.h"
+#include "app/busy_window_operations.h"
 
 namespace quorvane {
 
@@ -12,7 +10,7 @@ class MainFrame;
 
 // The window operations on the wx main window. Texts are converted between code page 936
 // and the toolkit's UTF-8 here.
-class WxWindowOperations : public WindowOperations {
+class WxWindowOperations : public BusyWindowOperations {
  public:
   // `keepPainted` is what a busy handler's display changes call to keep the window painted
   // (KeepPainted when not given).
@@ -24,26 +22,12 @@ class WxWindowOperations : public WindowOperations {
   void SetProgressPosition(Control bar, int position) override;
   void ShowWindow() override;
   void AppendText(Control editBox, const Text& text) override;
-  int MessageBoxWithTitle(const Text& message, int buttons, const Text& title) override;
-  int MessageBox(const Text& message, int buttons) override;
   void OpenAddress(const Text& address) override;
 
-  // While a handler is busy (a resolve, a download), the window is still painted as its
-  // progress display changes; message boxes shown meanwhile run their own loop as usual.
-  void SetBusy(bool busy) { busy_ = busy; }
-  [[nodiscard]] bool busy() const { return busy_; }
-  // The user closed the window while a handler was busy: the handler ends without showing
-  // anything more, message boxes included.
-  void SetClosed() { closed_ = true; }
-
  private:
-  void RepaintWhileBusy();
+  int ShowMessageBox(const Text& message, const Text& title) override;
 
   MainFrame& frame_;
-  std::function<void()> keepPainted_;
-  bool busy_ = false;
-  bool closed_ = false;
-  std::chrono::steady_clock::time_point lastRepaint_;
 };
 
 }  // namespace quorvane

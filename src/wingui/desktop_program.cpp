@@ -7,22 +7,13 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 
-#include "app/app_state.h"
+#include "app/desktop_commands.h"
 #include "app/start_up.h"
 #include "app/user_folders.h"
 #include "app/window_template.h"
-#include "clipboard/clipboard_watcher.h"
-#include "clipboard/copy_commands.h"
-#include "download/download_command.h"
-#include "download/steady_clock.h"
-#include "download/stoppable_request.h"
-#include "resolve/resolve_command.h"
-#include "ui/site.h"
 #include "wingui/keep_painted.h"
 #include "wingui/main_window.h"
 #include "wingui/resources.h"
@@ -35,13 +26,12 @@
 namespace quorvane {
 namespace {
 
-// How long a range on its way may still take to arrive once the user has stopped a download:
-// a range of 20 KB at a slow 5 KB/s.
-constexpr std::int64_t kStopGraceMs = 5000;
-
 class DesktopProgram : public StartUpPlatform {
  public:
-  explicit DesktopProgram(const Text& resolverBase) : resolverBase_(resolverBase) {}
+  explicit DesktopProgram(const Text& resolverBase)
+      : commands_(
+            resolverBase, clipboard_, pageClient_, [this] { pageClient_.Abandon(); }, KeepPainted) {
+  }
   ~DesktopProgram() override {
     if (comStarted_) {
       ::CoUninitialize();
@@ -51,6 +41,7 @@ class DesktopProgram : public StartUpPlatform {
   DesktopProgram& operator=(const DesktopProgram&) = delete;
 
   WinSkinEngine& skin() { return skin_; }
+  DesktopCommands& commands() { return commands_; }
 
   void Start() override {
     INITCOMMONCONTROLSEX controls{};
@@ -64,12 +55,16 @@ class DesktopProgram : public StartUpPlatform {
   void RegisterExitRoutine(void (*routine)()) override { std::atexit(routine); }
 
   void LoadMainWindow() override {
-    window_ = std::make_unique<MainWindow>(MainWindowTemplate(DownloadFolder()), Handlers());
-    operations_ = std::make_unique<WinWindowOperations>(*window_, [this] { WhileWorking(); });
+    window_ =
+        std::make_unique<MainWindow>(MainWindowTemplate(DownloadFolder()), commands_.Handlers());
+    operations_ =
+        std::make_unique<WinWindowOperations>(*window_, [this] { commands_.WhileWorking(); });
     clipboard_.SetOwner(window_->Handle());
-    watcher_ = std::make_unique<ClipboardWatcher>(clipboard_, *operations_);
+    commands_.Attach(
+        *operations_, [this] { ::ShowWindow(window_->Handle(), SW_HIDE); },
+        [this] { window_->Destroy(); });
     skin_.SetMainWindow(window_->Handle());
-    Created();
+    commands_.Created(skin_);
     ::ShowWindow(window_->Handle(), SW_SHOW);
     ::UpdateWindow(window_->Handle());
   }
@@ -85,119 +80,27 @@ class DesktopProgram : public StartUpPlatform {
     }
   }
 
-  // The downloader's request object: a transfer that the user stops keeps the range on its
-  // way and ends as aborted.
-  std::shared_ptr<HttpRequest> MakeRequest() {
-    return std::make_shared<StoppableRequest>(
-        std::make_shared<WinHttpRequest>([this] { WhileWorking(); }), [this] { return stopAsked_; },
-        [] { Globals().downloader->Abort(); }, kStopGraceMs, clock_);
+  // The downloader's transfer of one range.
+  std::shared_ptr<HttpRequest> MakeTransfer() {
+    return std::make_shared<WinHttpRequest>([this] { commands_.WhileWorking(); });
   }
-
-  std::shared_ptr<Clock> clock() const { return clock_; }
 
  private:
-  enum class Work { None, Resolve, Download };
-
-  MainWindowHandlers Handlers() {
-    return MainWindowHandlers{
-        .bannerClicked = [this] { operations_->OpenAddress(kFeedbackPage); },
-        .resolveClicked =
-            [this] {
-              RunWork(Work::Resolve, [this] {
-                ResolveCommand(pageClient_, *operations_, Globals().resolvedFile, resolverBase_);
-              });
-            },
-        .downloadClicked =
-            [this] {
-              RunWork(Work::Download, [this] {
-                DownloadCommand(*operations_, Globals().resolvedFile, *Globals().downloader,
-                                [this] { WhileWorking(); });
-              });
-            },
-        .copyAddressClicked =
-            [this] { CopyAddressCommand(clipboard_, *operations_, Globals().resolvedFile); },
-        .copyAllClicked = [this] { CopyAllCommand(clipboard_, *operations_); },
-        .watcherTick =
-            [this] {
-              // Ticks that fall due while a resolve or a download works wait for its end.
-              if (!operations_->busy()) {
-                watcher_->OnTick();
-              }
-            },
-        .closeRequested = [this] { return CloseRequested(); },
-    };
-  }
-
-  void Created() {
-    operations_->SetTimerPeriod(Control::时钟3, 1000);
-    skin_.SkinAdjustAero({210, 0, 0, 3, 0, 0, 0, 0, 0});
-  }
-
-  // A handler that works for a while: the window stays painted, the watcher waits, and the
-  // user may stop the work. A window closed meanwhile goes once the work has ended.
-  void RunWork(Work work, const std::function<void()>& run) {
-    work_ = work;
-    stopAsked_ = false;
-    operations_->SetBusy(true);
-    run();
-    operations_->SetBusy(false);
-    work_ = Work::None;
-    if (closing_) {
-      window_->Destroy();
-    }
-  }
-
-  // Called about every 50 ms while a resolve or a download waits, and as its display changes.
-  void WhileWorking() {
-    if (KeepPainted() && work_ == Work::Download) {
-      stopAsked_ = true;
-    }
-    if (closing_ && work_ == Work::Resolve) {
-      pageClient_.Abandon();
-    }
-  }
-
-  bool CloseRequested() {
-    if (work_ == Work::None) {
-      return true;
-    }
-    // The window goes at once; the work ends as soon as it can, without a message box, and
-    // the program with it.
-    closing_ = true;
-    stopAsked_ = true;
-    operations_->SetClosed();
-    ::ShowWindow(window_->Handle(), SW_HIDE);
-    return false;
-  }
-
-  Text resolverBase_;
   bool comStarted_ = false;
   WinSkinEngine skin_;
   WinClipboard clipboard_;
-  // One client for every page fetch of the run, so that the cookies the resolving service sets
-  // are sent back at the next resolve.
-  WinHttpClient pageClient_{[this] { WhileWorking(); }};
-  std::shared_ptr<Clock> clock_ = std::make_shared<SteadyClock>();
+  WinHttpClient pageClient_{[this] { commands_.WhileWorking(); }};
+  DesktopCommands commands_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<WinWindowOperations> operations_;
-  std::unique_ptr<ClipboardWatcher> watcher_;
-  Work work_ = Work::None;
-  // Escape during a download, or the window closed during any work.
-  bool stopAsked_ = false;
-  bool closing_ = false;
 };
 
 }  // namespace
 
 int RunDesktopProgram(const Text& resolverBase) {
   DesktopProgram program(resolverBase);
-  StartUpSettings settings;
-  settings.createGlobals = [&program] {
-    CreateDownloader([&program] { return program.MakeRequest(); }, program.clock());
-  };
-  settings.exitRoutine = ReleaseGlobals;
-  settings.skinFolder = SkinFolder();
-  settings.skinFile = SkinFile();
+  const StartUpSettings settings =
+      program.commands().Settings([&program] { return program.MakeTransfer(); }, SkinFile());
   return StartUp(program, program.skin(), settings);
 }
 

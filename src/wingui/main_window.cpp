@@ -40,18 +40,6 @@ std::wstring LinkMarkup(const std::string& label) {
   return L"<a>" + Wide(label) + L"</a>";
 }
 
-// What each control's event runs; every other event keeps the system's default. The feedback
-// link opens its page through the banner's handler, so that a failure passes silently.
-constexpr std::pair<Control, std::function<void()> MainWindowHandlers::*> kHandledEvents[] = {
-    {Control::图片框1, &MainWindowHandlers::bannerClicked},
-    {Control::超级链接框1, &MainWindowHandlers::bannerClicked},
-    {Control::按钮1, &MainWindowHandlers::resolveClicked},
-    {Control::一键复制, &MainWindowHandlers::copyAllClicked},
-    {Control::一键地址, &MainWindowHandlers::copyAddressClicked},
-    {Control::下载, &MainWindowHandlers::downloadClicked},
-    {Control::时钟3, &MainWindowHandlers::watcherTick},
-};
-
 // Pages pass their controls' notifications on to the main window, which handles them all.
 LRESULT CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -263,14 +251,6 @@ void MainWindow::CreateControl(const ControlTemplate& item, HWND parent, POINT o
   commandIds_[id] = item.control;
 }
 
-void MainWindow::Run(Control control) const {
-  for (const auto& [source, member] : kHandledEvents) {
-    if (source == control && handlers_.*member) {
-      (handlers_.*member)();
-    }
-  }
-}
-
 void MainWindow::ShowPage(int page) {
   for (std::size_t index = 0; index < pages_.size(); ++index) {
     ::ShowWindow(pages_[index], static_cast<int>(index) == page ? SW_SHOW : SW_HIDE);
@@ -296,7 +276,7 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       const auto found = commandIds_.find(LOWORD(wParam));
       const WORD code = HIWORD(wParam);
       if (found != commandIds_.end() && (code == BN_CLICKED || code == STN_CLICKED)) {
-        Run(found->second);
+        handlers_.Run(found->second);
       }
       return 0;
     }
@@ -311,7 +291,7 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                           SW_SHOWNORMAL);
         } else {
           const auto found = commandIds_.find(static_cast<int>(header->idFrom));
-          if (found != commandIds_.end()) Run(found->second);
+          if (found != commandIds_.end()) handlers_.Run(found->second);
         }
       }
       return 0;
@@ -326,7 +306,7 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
     case WM_TIMER: {
       const auto found = commandIds_.find(static_cast<int>(wParam));
-      if (found != commandIds_.end()) Run(found->second);
+      if (found != commandIds_.end()) handlers_.Run(found->second);
       return 0;
     }
     case WM_CLOSE:

@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/main_window_handlers.h"
 #include "app/window_template.h"
 #include "ui/control.h"
 
@@ -15,19 +15,6 @@ namespace quorvane {
 // How many times larger than usual the screen draws its text (its resolution over 96 dots an
 // inch), never below 1. The window's layout and font grow by as much.
 [[nodiscard]] double TextScale();
-
-// What happens on the main window's events; an empty one does nothing. Which control's event
-// runs which handler is written once, in main_window.cpp.
-struct MainWindowHandlers {
-  std::function<void()> bannerClicked;
-  std::function<void()> resolveClicked;
-  std::function<void()> downloadClicked;
-  std::function<void()> copyAddressClicked;
-  std::function<void()> copyAllClicked;
-  std::function<void()> watcherTick;
-  // Asked when the user closes the window: true lets it go at once.
-  std::function<bool()> closeRequested;
-};
 
 // The one window, built from its template with the system's controls: a banner over a tab
 // control of three pages. Created hidden; closing it ends the message loop.
@@ -49,7 +36,6 @@ class MainWindow {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControl(const ControlTemplate& item, HWND parent, POINT offset);
-  void Run(Control control) const;
   void ShowPage(int page);
 
   MainWindowHandlers handlers_;

@@ -30,7 +30,7 @@ Text WindowText(HWND widget) {
 }  // namespace
 
 WinWindowOperations::WinWindowOperations(MainWindow& window, std::function<void()> keepPainted)
-    : window_(window), keepPainted_(std::move(keepPainted)) {}
+    : BusyWindowOperations(std::move(keepPainted), IDCANCEL), window_(window) {}
 
 Text WinWindowOperations::GetText(Control control) {
   HWND widget = window_.Widget(control);
@@ -87,43 +87,15 @@ void WinWindowOperations::AppendText(Control editBox, const Text& text) {
   ::SendMessageW(box, EM_SCROLLCARET, 0, 0);
 }
 
-int WinWindowOperations::MessageBoxWithTitle(const Text& message, int /*buttons*/,
-                                             const Text& title) {
-  if (closed_) {
-    return IDCANCEL;
-  }
-  // The box runs its own loop: the window is painted and the watcher's ticks arrive there.
-  // It has no owner; being modal for the task, it still keeps input from the program's
+int WinWindowOperations::ShowMessageBox(const Text& message, const Text& title) {
+  // The box has no owner; being modal for the task, it still keeps input from the program's
   // windows.
-  const bool wasBusy = busy_;
-  busy_ = false;
-  const int result = ::MessageBoxW(nullptr, ToWide(message).c_str(), ToWide(title).c_str(),
-                                   MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
-  busy_ = wasBusy;
-  return result;
-}
-
-int WinWindowOperations::MessageBox(const Text& message, int buttons) {
-  static const Text kDefaultCaption = Cp936FromUtf8("信息：");
-  return MessageBoxWithTitle(message, buttons, kDefaultCaption);
+  return ::MessageBoxW(nullptr, ToWide(message).c_str(), ToWide(title).c_str(),
+                       MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
 void WinWindowOperations::OpenAddress(const Text& address) {
   ::ShellExecuteW(nullptr, L"open", ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-void WinWindowOperations::RepaintWhileBusy() {
-  if (!busy_) {
-    return;
-  }
-  // A fast transfer sets the display hundreds of times a second; painting it about as often
-  // as the screen can show keeps the transfer fast.
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastRepaint_ < std::chrono::milliseconds(40)) {
-    return;
-  }
-  lastRepaint_ = now;
-  keepPainted_();
 }
 
 }  // namespace quorvane

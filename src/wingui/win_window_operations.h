@@ -4,11 +4,10 @@
 // The system's macro would rename the interface's member.
 #undef MessageBox
 
-#include <chrono>
 #include <functional>
 #include <map>
 
-#include "ui/window_operations.h"
+#include "app/busy_window_operations.h"
 
 namespace quorvane {
 
@@ -16,7 +15,7 @@ class MainWindow;
 
 // The window operations on the Win32 main window. Texts are converted between code page 936
 // and the system's UTF-16 here.
-class WinWindowOperations : public WindowOperations {
+class WinWindowOperations : public BusyWindowOperations {
  public:
   // `keepPainted` is what a busy handler's display changes call to keep the window painted.
   WinWindowOperations(MainWindow& window, std::function<void()> keepPainted);
@@ -27,27 +26,13 @@ class WinWindowOperations : public WindowOperations {
   void SetProgressPosition(Control bar, int position) override;
   void ShowWindow() override;
   void AppendText(Control editBox, const Text& text) override;
-  int MessageBoxWithTitle(const Text& message, int buttons, const Text& title) override;
-  int MessageBox(const Text& message, int buttons) override;
   void OpenAddress(const Text& address) override;
 
-  // While a handler is busy (a resolve, a download), the window is still painted as its
-  // progress display changes; message boxes shown meanwhile run their own loop as usual.
-  void SetBusy(bool busy) { busy_ = busy; }
-  [[nodiscard]] bool busy() const { return busy_; }
-  // The user closed the window while a handler was busy: the handler ends without showing
-  // anything more, message boxes included.
-  void SetClosed() { closed_ = true; }
-
  private:
-  void RepaintWhileBusy();
+  int ShowMessageBox(const Text& message, const Text& title) override;
 
   MainWindow& window_;
-  std::function<void()> keepPainted_;
   std::map<Control, int> timerPeriods_;
-  bool busy_ = false;
-  bool closed_ = false;
-  std::chrono::steady_clock::time_point lastRepaint_;
 };
 
 }  // namespace quorvane

@@ -1,0 +1,130 @@
+#include "app/desktop_commands.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/user_folders.h"
+#include "clipboard/copy_commands.h"
+#include "download/download_command.h"
+#include "download/steady_clock.h"
+#include "download/stoppable_request.h"
+#include "resolve/resolve_command.h"
+#include "ui/control.h"
+#include "ui/site.h"
+
+namespace quorvane {
+namespace {
+
+// How long a range on its way may still take to arrive once the user has stopped a download:
+// a range of 20 KB at a slow 5 KB/s.
+constexpr std::int64_t kStopGraceMs = 5000;
+
+}  // namespace
+
+DesktopCommands::DesktopCommands(const Text& resolverBase, Clipboard& clipboard,
+                                 HttpClient& pageClient, std::function<void()> abandonPageFetch,
+                                 std::function<bool()> keepPainted)
+    : resolverBase_(resolverBase),
+      clipboard_(clipboard),
+      pageClient_(pageClient),
+      abandonPageFetch_(std::move(abandonPageFetch)),
+      keepPainted_(std::move(keepPainted)),
+      clock_(std::make_shared<SteadyClock>()) {}
+
+MainWindowHandlers DesktopCommands::Handlers() {
+  return MainWindowHandlers{
+      .bannerClicked = [this] { operations_->OpenAddress(kFeedbackPage); },
+      .resolveClicked =
+          [this] {
+            RunWork(Work::Resolve, [this] {
+              ResolveCommand(pageClient_, *operations_, Globals().resolvedFile, resolverBase_);
+            });
+          },
+      .downloadClicked =
+          [this] {
+            RunWork(Work::Download, [this] {
+              DownloadCommand(*operations_, Globals().resolvedFile, *Globals().downloader,
+                              [this] { WhileWorking(); });
+            });
+          },
+      .copyAddressClicked =
+          [this] { CopyAddressCommand(clipboard_, *operations_, Globals().resolvedFile); },
+      .copyAllClicked = [this] { CopyAllCommand(clipboard_, *operations_); },
+      .watcherTick =
+          [this] {
+            // Ticks that fall due while a resolve or a download works wait for its end.
+            if (!operations_->busy()) {
+              watcher_->OnTick();
+            }
+          },
+      .closeRequested = [this] { return CloseRequested(); },
+  };
+}
+
+void DesktopCommands::Attach(BusyWindowOperations& operations, std::function<void()> hideWindow,
+                             std::function<void()> destroyWindow) {
+  operations_ = &operations;
+  hideWindow_ = std::move(hideWindow);
+  destroyWindow_ = std::move(destroyWindow);
+  watcher_ = std::make_unique<ClipboardWatcher>(clipboard_, operations);
+}
+
+void DesktopCommands::Created(SkinEngine& skin) {
+  operations_->SetTimerPeriod(Control::时钟3, 1000);
+  skin.SkinAdjustAero({210, 0, 0, 3, 0, 0, 0, 0, 0});
+}
+
+StartUpSettings DesktopCommands::Settings(
+    std::function<std::shared_ptr<HttpRequest>()> makeTransfer, std::string_view skinFile) {
+  StartUpSettings settings;
+  settings.createGlobals = [this, makeTransfer = std::move(makeTransfer)] {
+    CreateDownloader(
+        [this, makeTransfer]() -> std::shared_ptr<HttpRequest> {
+          return std::make_shared<StoppableRequest>(
+              makeTransfer(), [this] { return stopAsked_; }, [] { Globals().downloader->Abort(); },
+              kStopGraceMs, clock_);
+        },
+        clock_);
+  };
+  settings.exitRoutine = ReleaseGlobals;
+  settings.skinFolder = SkinFolder();
+  settings.skinFile = skinFile;
+  return settings;
+}
+
+void DesktopCommands::RunWork(Work work, const std::function<void()>& run) {
+  work_ = work;
+  stopAsked_ = false;
+  operations_->SetBusy(true);
+  run();
+  operations_->SetBusy(false);
+  work_ = Work::None;
+  if (closing_) {
+    destroyWindow_();
+  }
+}
+
+void DesktopCommands::WhileWorking() {
+  if (keepPainted_() && work_ == Work::Download) {
+    stopAsked_ = true;
+  }
+  if (closing_ && work_ == Work::Resolve) {
+    abandonPageFetch_();
+  }
+}
+
+bool DesktopCommands::CloseRequested() {
+  if (work_ == Work::None) {
+    return true;
+  }
+  // The window goes at once; the work ends as soon as it can, without a message box, and the
+  // program with it.
+  closing_ = true;
+  stopAsked_ = true;
+  operations_->SetClosed();
+  hideWindow_();
+  return false;
+}
+
+}  // namespace quorvane

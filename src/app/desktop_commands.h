@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "app/busy_window_operations.h"
+#include "app/main_window_handlers.h"
+#include "app/skin_engine.h"
+#include "app/start_up.h"
+#include "clipboard/clipboard.h"
+#include "clipboard/clipboard_watcher.h"
+#include "download/clock.h"
+#include "download/http_request.h"
+#include "fetch/http_client.h"
+#include "text/text.h"
+
+namespace quorvane {
+
+// The main window's handlers as both desktop programs run them, and the bookkeeping of a
+// handler that works for a while (a resolve, a download): the window stays painted, the
+// watcher waits, and the user may stop the work. A window closed meanwhile goes once the work
+// has ended.
+class DesktopCommands {
+ public:
+  // `pageClient` makes every page fetch of the run, so that the cookies the resolving service
+  // sets are sent back at the next resolve; `abandonPageFetch` ends its fetch at once.
+  // `keepPainted` is the toolkit's KeepPainted.
+  DesktopCommands(const Text& resolverBase, Clipboard& clipboard, HttpClient& pageClient,
+                  std::function<void()> abandonPageFetch, std::function<bool()> keepPainted);
+
+  // For the main window about to be made; none of them runs before Attach.
+  [[nodiscard]] MainWindowHandlers Handlers();
+  // The main window exists: the commands and the clipboard watcher work on it through
+  // `operations`. `hideWindow` takes it from the screen; `destroyWindow` ends it for good, and
+  // the message loop with it.
+  void Attach(BusyWindowOperations& operations, std::function<void()> hideWindow,
+              std::function<void()> destroyWindow);
+  // The main window's created handler.
+  void Created(SkinEngine& skin);
+  // The program's start-up: its skin is `skinFile`, and the global downloader's transfers
+  // are made by `makeTransfer`, wrapped so that one the user stops keeps the range on its way
+  // and ends as aborted.
+  [[nodiscard]] StartUpSettings Settings(std::function<std::shared_ptr<HttpRequest>()> makeTransfer,
+                                         std::string_view skinFile);
+  // Called about every 50 ms while a resolve or a download waits, and as its display changes.
+  void WhileWorking();
+
+ private:
+  enum class Work { None, Resolve, Download };
+
+  void RunWork(Work work, const std::function<void()>& run);
+  bool CloseRequested();
+
+  Text resolverBase_;
+  Clipboard& clipboard_;
+  HttpClient& pageClient_;
+  std::function<void()> abandonPageFetch_;
+  std::function<bool()> keepPainted_;
+  std::shared_ptr<Clock> clock_;
+  BusyWindowOperations* operations_ = nullptr;
+  std::function<void()> hideWindow_;
+  std::function<void()> destroyWindow_;
+  std::unique_ptr<ClipboardWatcher> watcher_;
+  Work work_ = Work::None;
+  // Escape during a download, or the window closed during any work.
+  bool stopAsked_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace quorvane
