@@ -6,38 +6,16 @@
 #include <vector>
 
 #include "cli_process.h"
-#include "support/nginx_fixture.h"
-#include "support/stand_in_resolver.h"
+#include "sample_road.h"
 
 namespace quorvane::test {
 namespace {
 
 const std::string kSampleLink = "https://pan.baidu.com/s/1qYsAmpL";
 
-// The whole road: the stand-in service resolves the sample link to a file that nginx serves.
-class GetCommand : public ::testing::Test {
+class GetCommand : public SampleRoad {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(folder_.empty());
-    std::filesystem::create_directories(folder_ + "/www");
-    WriteWholeFile(folder_ + "/www/样例 文件.bin", data_);
-    nginx_ = std::make_unique<NginxFixture>(folder_ + "/www");
-    ASSERT_TRUE(nginx_->ready()) << nginx_->ErrorLog();
-    resolver_ = std::make_unique<StandInResolver>(StandInResolver::Options{
-        .downloadBase = nginx_->Url(""), .sampleFile = folder_ + "/www/样例 文件.bin"});
-    ASSERT_TRUE(resolver_->started());
-  }
-
-  void TearDown() override {
-    resolver_.reset();
-    nginx_.reset();
-    std::filesystem::remove_all(folder_);
-  }
-
-  const std::string folder_ = MakeTempFolder("quorvane-cli-get");
-  const std::string data_ = Pattern(100 * 1024 + 3);
-  std::unique_ptr<NginxFixture> nginx_;
-  std::unique_ptr<StandInResolver> resolver_;
+  GetCommand() : SampleRoad("quorvane-cli-get") {}
 };
 
 // The MD5 the stand-in service states for the sample file, as `get` printed it.

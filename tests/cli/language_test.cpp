@@ -17,8 +17,7 @@
 #include "download/md5_check.h"
 #include "download/outcome.h"
 #include "resolve/result_lines.h"
-#include "support/nginx_fixture.h"
-#include "support/stand_in_resolver.h"
+#include "sample_road.h"
 #include "text/code_page.h"
 
 namespace quorvane::test {
@@ -83,25 +82,14 @@ const std::string kSampleLink = "https://pan.baidu.com/s/1qYsAmpL";
 
 // The real program under the C locale and under zh_CN.UTF-8, with the whole road of `get`: the
 // stand-in service resolves the sample link to a file that nginx serves.
-class Language : public ::testing::Test {
+class Language : public SampleRoad {
  protected:
+  Language() : SampleRoad("quorvane-cli-language") {}
+
   void SetUp() override {
-    ASSERT_FALSE(folder_.empty());
     locales_ = TestLocales("zh_CN.UTF-8");
     ASSERT_FALSE(locales_.empty()) << "localedef could not make zh_CN.UTF-8";
-    std::filesystem::create_directories(folder_ + "/www");
-    WriteWholeFile(folder_ + "/www/样例 文件.bin", Pattern(100 * 1024 + 3));
-    nginx_ = std::make_unique<NginxFixture>(folder_ + "/www");
-    ASSERT_TRUE(nginx_->ready()) << nginx_->ErrorLog();
-    resolver_ = std::make_unique<StandInResolver>(StandInResolver::Options{
-        .downloadBase = nginx_->Url(""), .sampleFile = folder_ + "/www/样例 文件.bin"});
-    ASSERT_TRUE(resolver_->started());
-  }
-
-  void TearDown() override {
-    resolver_.reset();
-    nginx_.reset();
-    std::filesystem::remove_all(folder_);
+    SampleRoad::SetUp();
   }
 
   // Each run starts without the file, so each downloads it whole.
@@ -112,15 +100,12 @@ class Language : public ::testing::Test {
 
   std::string Dir() const { return folder_ + "/dir"; }
 
-  const std::string folder_ = MakeTempFolder("quorvane-cli-language");
   std::string locales_;
-  std::unique_ptr<NginxFixture> nginx_;
-  std::unique_ptr<StandInResolver> resolver_;
 };
 
 TEST_F(Language, MessagesAreChineseUnderZhCnAndEnglishUnderC) {
-  const std::string md5 = Utf8FromCp936(
-      FileMd5(Cp936FromUtf8(folder_ + "/www/样例 文件.bin"), TargetLinks::kFollow, {}));
+  const std::string md5 =
+      Utf8FromCp936(FileMd5(Cp936FromUtf8(SamplePath()), TargetLinks::kFollow, {}));
   const std::string address = nginx_->Url("%E6%A0%B7%E4%BE%8B%20%E6%96%87%E4%BB%B6.bin");
   const std::string refused =
       "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/data.bin";
