@@ -21,6 +21,7 @@ ${UnStrRep}
 !define PUBLISHER "Quorvane developers"
 
 Name "Quorvane ${VERSION}"
+BrandingText "Quorvane ${VERSION}"
 OutFile "${OUTPUT}"
 InstallDir "$PROGRAMFILES64\Quorvane"
 
