@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/common_options.h"
+#include "cli/console.h"
 #include "cli/download_cmd.h"
 #include "cli/exit_codes.h"
 #include "cli/fetch_cmd.h"
@@ -184,7 +185,7 @@ int RunCli(int argc, char** argv) {
     return app.exit(version);
   } catch (const CLI::ParseError& error) {
     // The help names the command being parsed, so a mistake shows what that command expects.
-    std::fprintf(stderr, "quorvane-cli: %s\n\n%s", error.what(), app.help().c_str());
+    WriteText(stderr, FormatMessage("quorvane-cli: %s\n\n", error.what()) + app.help());
     return kExitUsage;
   }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/console.h"
 #include "cli/download_cmd.h"
 #include "cli/exit_codes.h"
 #include "cli/json_summary.h"
@@ -73,9 +74,10 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
                                          options.connections, options.retry, TargetLinks::kRefuse,
                                          options.noVerify ? Text() : resolved.fileMd5, common);
   if (options.json && end.transfer != OutcomeCode::kNone) {
-    std::printf("%s\n", GetJson(resolved, path, end.transfer,
-                                VerdictOf(options, resolved, end.check), end.retries)
-                            .c_str());
+    WriteText(stdout, GetJson(resolved, path, end.transfer, VerdictOf(options, resolved, end.check),
+                              end.retries) +
+                          "
+");
   }
   return end.exitCode;
 }

@@ -1,10 +1,9 @@
 #include "cli/progress_display.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 
+#include "cli/console.h"
 #include "text/text.h"
 
 namespace quorvane {
@@ -19,7 +18,7 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 ProgressDisplay::ProgressDisplay(std::FILE* terminal, std::string targetPathUtf8, bool wanted)
     : terminal_(terminal),
       targetPath_(std::move(targetPathUtf8)),
-      enabled_(wanted && isatty(fileno(terminal)) == 1),
+      enabled_(wanted && IsTerminal(terminal)),
       start_(std::chrono::steady_clock::now()),
       lengthAtStart_(enabled_ ? FileLength() : 0) {}
 
@@ -44,14 +43,12 @@ void ProgressDisplay::Update(std::int64_t bytesDone, std::int64_t totalLength) {
   const ProgressFigures figures{
       done, totalLength, percentage, speed_.KbPerSecond(),
       EstimateSecondsLeft(totalLength - done, done - lengthAtStart_, elapsedMs)};
-  // Carriage return and erase-to-end keep the line in place however its width changes.
-  std::fprintf(terminal_, "\r%s\x1b[K", FormatProgressLine(figures).c_str());
-  std::fflush(terminal_);
+  RedrawLine(terminal_, FormatProgressLine(figures));
 }
 
 void ProgressDisplay::Finish() {
   if (drawn_) {
-    std::fputc('\n', terminal_);
+    WriteText(terminal_, "\n");
     drawn_ = false;
   }
 }
