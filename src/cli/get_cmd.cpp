@@ -76,8 +76,7 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
   if (options.json && end.transfer != OutcomeCode::kNone) {
     WriteText(stdout, GetJson(resolved, path, end.transfer, VerdictOf(options, resolved, end.check),
                               end.retries) +
-                          "
-");
+                          "\n");
   }
   return end.exitCode;
 }
