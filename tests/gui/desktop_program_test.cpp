@@ -559,7 +559,8 @@ TEST_F(DesktopProgramTest, ADownloadAcrossCutConnectionsCompletesWithoutAClick) 
   Resolve(kSampleLink);
   ShowDownloadPage();
   ClickDownload();
-  EXPECT_TRUE(ReadAndClose(WaitForMessageBox(60s)).starts_with("下载完毕\r\n文件 MD5 校验通过："));
+  const std::string box = ReadAndClose(WaitForMessageBox(60s));
+  EXPECT_TRUE(box.starts_with("下载完毕\r\n文件 MD5 校验通过：")) << box;
   EXPECT_TRUE(ReadWholeFile(Downloaded()) == ReadWholeFile(sample_));
   // More requests than ranges: connections were cut on the way.
   EXPECT_GT(server.Requests().size(), ReadWholeFile(sample_).size() / kRange + 1);
@@ -597,7 +598,8 @@ TEST_F(DesktopProgramTest, EscapeDuringARetryPauseKeepsEveryByteAndALaterClickCo
   server.Script({{.repeat = true, .file = sample_}});
   const std::size_t before = server.Requests().size();
   ClickDownload();
-  EXPECT_TRUE(ReadAndClose(WaitForMessageBox(60s)).starts_with("下载完毕\r\n文件 MD5 校验通过："));
+  const std::string box = ReadAndClose(WaitForMessageBox(60s));
+  EXPECT_TRUE(box.starts_with("下载完毕\r\n文件 MD5 校验通过：")) << box;
   EXPECT_TRUE(ReadWholeFile(Downloaded()) == sample);
   const std::vector<std::string> requests = server.Requests();
   ASSERT_GT(requests.size(), before);
