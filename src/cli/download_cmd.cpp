@@ -115,8 +115,10 @@ Outcome DownloadInParallel(const Text& url, const Text& referrer, const Text& ta
 }  // namespace
 
 DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
-                           std::optional<int> chunkKb, int connections, TargetLinks links,
-                           const Text& expectedMd5, const CommonOptions& common) {
+                           std::optional<int> chunkKb, int connections, const RetryOptions& retry,
+                           TargetLinks links, const Text& expectedMd5,
+                           const CommonOptions& common) {
+  static_cast<void>(retry);
   // The downloader names files in code page 936; a path that does not survive the trip would
   // have the bytes land in a file of another name.
   const Text target = Cp936FromUtf8(fileUtf8);
@@ -147,7 +149,8 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
 int RunDownload(const DownloadOptions& options, const CommonOptions& common) {
   // The user named FILE, so it may be a link; no MD5 is known for a bare address.
   return DownloadToFile(Cp936FromUtf8(options.url), Cp936FromUtf8(options.referrer), options.file,
-                        options.chunkKb, options.connections, TargetLinks::kFollow, Text(), common)
+                        options.chunkKb, options.connections, options.retry, TargetLinks::kFollow,
+                        Text(), common)
       .exitCode;
 }
 

@@ -69,13 +69,13 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
     path += '/';
   }
   path += name;
-  const DownloadEnd end =
-      DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt, options.connections,
-                     TargetLinks::kRefuse, options.noVerify ? Text() : resolved.fileMd5, common);
+  const DownloadEnd end = DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt,
+                                         options.connections, options.retry, TargetLinks::kRefuse,
+                                         options.noVerify ? Text() : resolved.fileMd5, common);
   if (options.json && end.transfer != OutcomeCode::kNone) {
-    std::printf(
-        "%s\n",
-        GetJson(resolved, path, end.transfer, VerdictOf(options, resolved, end.check)).c_str());
+    std::printf("%s\n", GetJson(resolved, path, end.transfer,
+                                VerdictOf(options, resolved, end.check), end.retries)
+                            .c_str());
   }
   return end.exitCode;
 }
