@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "text/text.h"
+
 namespace quorvane {
 
 namespace {
@@ -21,18 +23,21 @@ ProgressDisplay::ProgressDisplay(std::FILE* terminal, std::string targetPathUtf8
       start_(std::chrono::steady_clock::now()),
       lengthAtStart_(enabled_ ? FileLength() : 0) {}
 
-void ProgressDisplay::Update(std::int64_t totalLength, std::int32_t percentage) {
+void ProgressDisplay::Update(std::int64_t bytesDone, std::int64_t totalLength) {
   if (!enabled_) {
     return;
   }
   const auto now = std::chrono::steady_clock::now();
-  if (drawn_ && now - lastDraw_ < kRedrawInterval && percentage < 100) {
+  if (drawn_ && now - lastDraw_ < kRedrawInterval && bytesDone < totalLength) {
     return;
   }
   lastDraw_ = now;
   drawn_ = true;
-  // The file holds exactly the bytes received, which the percentage gives only coarsely.
-  const std::int64_t done = FileLength();
+  const std::int64_t done = bytesDone;
+  const std::int32_t percentage =
+      totalLength <= 0
+          ? 0
+          : TruncateToInteger(static_cast<double>(done) * 100.0 / static_cast<double>(totalLength));
   const auto elapsedMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
   speed_.Add(elapsedMs, done);

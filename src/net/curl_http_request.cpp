@@ -160,18 +160,30 @@ struct CurlHttpRequest::Transfer {
     }
   }
 
-  void Finish(CURLcode result) {
+  // The status line's code of the reply under way or just ended; 0 before it has come.
+  [[nodiscard]] int ResponseCode() const {
     long code = 0;
+    if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) return 0;
+    return static_cast<int>(code);
+  }
+
+  void Finish(CURLcode result) {
+    const int code = ResponseCode();
+    // A reply that broke off keeps what it brought, for the caller to judge.
+    if (result != CURLE_OK && !bodyTooLarge && FailureOf(result) == RequestFailure::kReplyBroken) {
+      Stop();
+      state.FailKeepingReply(code);
+      return;
+    }
     // A body larger than asked for is dropped, but its status and reason still tell the user
     // what the server said (a large error page, say).
-    if ((result != CURLE_OK && !bodyTooLarge) ||
-        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code == 0) {
+    if ((result != CURLE_OK && !bodyTooLarge) || code == 0) {
       Fail(result == CURLE_OK ? RequestFailure::kReplyBroken : FailureOf(result));
       return;
     }
     Stop();
     if (bodyTooLarge) state.body.clear();
-    state.status = static_cast<int>(code);
+    state.status = code;
     state.readyState = kReadyStateComplete;
   }
 
@@ -294,6 +306,15 @@ RequestFailure CurlHttpRequest::Failure() {
 
 Text CurlHttpRequest::GetResponseHeader(const Text& name) {
   return transfer_->state.GetResponseHeader(name);
+}
+
+std::int64_t CurlHttpRequest::BytesReceived() {
+  return transfer_->state.BytesReceived();
+}
+
+ReplySoFar CurlHttpRequest::PartialReply() {
+  const Transfer& t = *transfer_;
+  return t.state.PartialReply(t.running ? t.ResponseCode() : 0);
 }
 
 }  // namespace quorvane

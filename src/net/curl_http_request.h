@@ -19,7 +19,8 @@ namespace quorvane {
 //
 // A transfer that fails (an address that is not http or https, no connection, a dropped
 // connection, a broken reply) completes with status 0, no body and the cause in Failure(), so
-// the caller learns at once instead of waiting out its time-out. A body far larger than the
+// the caller learns at once instead of waiting out its time-out; what a reply that broke off had
+// brought stays readable through PartialReply. A body far larger than the
 // range asked for is dropped, while the status stays. Ready states: 0 idle (also after Abort), 1
 // opened or in progress, 4 complete.
 class CurlHttpRequest final : public HttpRequest {
@@ -42,6 +43,8 @@ class CurlHttpRequest final : public HttpRequest {
   [[nodiscard]] Bytes ResponseBody() override;
   [[nodiscard]] Text GetResponseHeader(const Text& name) override;
   [[nodiscard]] RequestFailure Failure() override;
+  [[nodiscard]] std::int64_t BytesReceived() override;
+  [[nodiscard]] ReplySoFar PartialReply() override;
 
   static constexpr std::int64_t kBodySlack = RequestState::kBodySlack;
 

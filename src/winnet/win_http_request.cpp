@@ -1,5 +1,6 @@
 #include "winnet/win_http_request.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -72,6 +73,7 @@ struct WinHttpRequest::Transfer {
   RequestState state;
   std::shared_ptr<Job> job;
   std::shared_ptr<Exchange> exchange;
+  std::shared_ptr<std::atomic<std::int64_t>> bodyBytesSoFar;
 
   ~Transfer() { Stop(); }
 
@@ -101,6 +103,8 @@ struct WinHttpRequest::Transfer {
     exchange->url = state.url;
     exchange->cookies = false;
     exchange->maxBodyBytes = state.bodyLimit;
+    bodyBytesSoFar = std::make_shared<std::atomic<std::int64_t>>(0);
+    exchange->bodyBytesSoFar = bodyBytesSoFar;
     for (const auto& [name, value] : state.requestHeaders) {
       exchange->headerLines.push_back(name + ": " + value);
     }
@@ -114,13 +118,19 @@ struct WinHttpRequest::Transfer {
     if (!job || !job->Done()) return;
     const std::shared_ptr<Exchange> done = std::move(exchange);
     job.reset();
+    state.statusText = done->statusText;
+    state.responseHeaders = HeaderFields(done->rawHeaders);
     if (done->error != 0) {
-      Fail(FailureOf(done->error));
+      // A reply that broke off keeps what it brought, for the caller to judge.
+      if (FailureOf(done->error) == RequestFailure::kReplyBroken && done->status != 0) {
+        state.body = std::move(done->replyBody);
+        state.FailKeepingReply(done->status);
+      } else {
+        Fail(FailureOf(done->error));
+      }
       return;
     }
     state.status = done->status;
-    state.statusText = done->statusText;
-    state.responseHeaders = HeaderFields(done->rawHeaders);
     // A body larger than asked for is dropped, but its status and reason still tell the user
     // what the server said (a large error page, say).
     if (!done->tooLarge) state.body = std::move(done->replyBody);
@@ -193,6 +203,16 @@ RequestFailure WinHttpRequest::Failure() {
 
 Text WinHttpRequest::GetResponseHeader(const Text& name) {
   return transfer_->state.GetResponseHeader(name);
+}
+
+std::int64_t WinHttpRequest::BytesReceived() {
+  const Transfer& t = *transfer_;
+  return t.job ? t.bodyBytesSoFar->load() : t.state.BytesReceived();
+}
+
+// The reply under way belongs to its job's thread until it is done: only a broken one is read.
+ReplySoFar WinHttpRequest::PartialReply() {
+  return transfer_->state.PartialReply();
 }
 
 }  // namespace quorvane

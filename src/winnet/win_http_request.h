@@ -18,7 +18,8 @@ namespace quorvane {
 // headers set are sent in their order after Host (WinHTTP adds "Connection: Keep-Alive"). Every
 // request is asynchronous: Send starts it on a thread of its own.
 //
-// A transfer that fails completes with status 0, no body and the cause in Failure(). A body far
+// A transfer that fails completes with status 0, no body and the cause in Failure(); what a reply
+// that broke off had brought stays readable through PartialReply. A body far
 // larger than the range asked for is dropped, while the status stays. Ready states: 0 idle
 // (also after Abort), 1 opened or in progress, 4 complete.
 class WinHttpRequest final : public HttpRequest {
@@ -41,6 +42,8 @@ class WinHttpRequest final : public HttpRequest {
   [[nodiscard]] Bytes ResponseBody() override;
   [[nodiscard]] Text GetResponseHeader(const Text& name) override;
   [[nodiscard]] RequestFailure Failure() override;
+  [[nodiscard]] std::int64_t BytesReceived() override;
+  [[nodiscard]] ReplySoFar PartialReply() override;
 
   static constexpr std::int64_t kBodySlack = RequestState::kBodySlack;
 

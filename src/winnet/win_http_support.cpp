@@ -89,6 +89,7 @@ bool ReadBody(HINTERNET request, Exchange& exchange) {
       return true;
     }
     exchange.replyBody.insert(exchange.replyBody.end(), buffer.begin(), buffer.begin() + n);
+    if (exchange.bodyBytesSoFar) *exchange.bodyBytesSoFar += n;
   }
 }
 
@@ -282,7 +283,8 @@ void RunExchange(SessionPool& sessions, Exchange& exchange, Job& job) {
   exchange.replyBody.clear();
   exchange.tooLarge = false;
   if (!ReadBody(request, exchange)) {
-    fail(::GetLastError());
+    // A body that broke off keeps what arrived, with its status and headers.
+    exchange.error = ::GetLastError();
     return;
   }
   // A connection that ends before the announced length is a broken reply, not a short one.

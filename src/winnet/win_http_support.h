@@ -71,6 +71,8 @@ struct Exchange {
   bool cookies = true;                   // the session's cookies are sent and kept
   std::string proxy;                     // "host:port"; empty: direct
   std::int64_t maxBodyBytes = 0;         // 0: no bound
+  // Counts the body bytes as they arrive, for a caller on another thread; null: not counted.
+  std::shared_ptr<std::atomic<std::int64_t>> bodyBytesSoFar;
 
   // The reply.
   DWORD error = 0;  // a WinHTTP error: no complete reply
