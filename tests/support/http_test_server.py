@@ -14,8 +14,8 @@ afresh (a script that should start afresh with the same replies needs some other
 as a counter member of its own). Each request takes the first reply in the list whose "method" and "path" (when given)
 equal its own (for an absolute-form target the path is the part after the host), whose "range"
 (when given) equals its Range header, and whose "connection" (when given) is the number of the
-connection it came on (1 for the first connection accepted since the script last changed, 2
-for the next...); a reply is
+connection it came on (1 for the first connection to send a request since the script last
+changed, 2 for the next...: a connection that only probes the port takes no number); a reply is
 used once unless it has "repeat": true. A request that no reply fits gets a 404.
 
 Every string in a reply stands for bytes: each character U+0000..U+00FF is one byte (so
@@ -317,7 +317,7 @@ def forward(raw, method, target, version):
 class Handler(socketserver.BaseRequestHandler):
     def handle(self):
         self.request.settimeout(IDLE_SECONDS)
-        number = self.server.script.next_connection()
+        number = None
         connection = Connection(self.request, self.server)
         try:
             while True:
@@ -334,6 +334,8 @@ class Handler(socketserver.BaseRequestHandler):
                     parts = urllib.parse.urlsplit(target)
                     path = (parts.path or "/") + ("?" + parts.query if parts.query else "")
                 range_header = header(headers, "range")
+                if number is None:
+                    number = self.server.script.next_connection()
                 reply = self.server.script.take(method, path, range_header, number)
                 if "file" in reply:
                     reply = file_reply(reply, range_header)

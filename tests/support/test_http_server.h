@@ -31,7 +31,8 @@ class TestHttpServer {
     std::string method{};  // empty: any
     std::string path{};    // empty: any; the target as sent, query included
     std::string range{};   // empty: any; else the request's Range header
-    int connection = 0;    // 0: any; else 1 for the first connection since Script(), 2 the next...
+    // 0: any; else 1 for the first connection to send a request since Script(), 2 the next...
+    int connection = 0;
     bool repeat = false;
     int status = 200;
     std::string reason = "OK";
