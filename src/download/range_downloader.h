@@ -24,8 +24,9 @@ using ProgressRoutine = std::function<void(const Text& targetPath, std::int64_t 
 // Called once when a Start ends, with the outcome's text; its code is outcome().
 using FinishedRoutine = std::function<void(const Text& url, std::int32_t status,
                                            const Text& statusMessage, std::int32_t percentage)>;
-// Called when a pause before a retry begins and about every 50 ms of it, with the time left:
-// a window shows it and stays painted, and may Abort.
+// Called when a pause before a retry begins (`msLeft` is then the notice's whole pause) and
+// about every 50 ms of it, with the time left: a window shows it and stays painted, and may
+// Abort, which ends the pause at once.
 using RetryRoutine = std::function<void(const RetryNotice& notice, std::int64_t msLeft)>;
 
 // Fetches one remote file into a local file in fixed-size byte ranges, each appended to the

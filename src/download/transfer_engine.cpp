@@ -321,12 +321,17 @@ class Engine {
       c.phase = Phase::kIdle;
       return;
     }
-    if (callingThread && t_.whilePausing) t_.whilePausing(c.pauseUntil - now);
     if (StopAsked(callingThread)) {
       Stopped(c);
       return;
     }
     t_.clock->SleepMs(std::min(kStepMs, c.pauseUntil - now));
+    // The start of the pause was told with its notice; the routine may ask for a stop, which
+    // the next step sees before it waits again.
+    if (const std::int64_t left = c.pauseUntil - t_.clock->NowMs();
+        callingThread && t_.whilePausing && left > 0) {
+      t_.whilePausing(left);
+    }
   }
 
   [[nodiscard]] bool StopAsked(bool callingThread) {
@@ -349,6 +354,8 @@ class Engine {
         EndLocked(MakeOutcome(OutcomeCode::kWriteFailed));
       }
       if (step != InOrderWriter::Step::kAppended) break;
+      // A connection may wait for the file to grow before it asks for more.
+      changed_.notify_all();
       Report(lock);
     }
     if (endOfFile_ && !endOfFileTold_) {

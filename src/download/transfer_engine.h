@@ -62,7 +62,8 @@ struct Transfer {
   std::function<bool()> stopAsked;
   // Once when a pause before a retry begins.
   std::function<void(const RetryNotice&)> retrying;
-  // About every 50 ms of a pause waited on the calling thread, with the milliseconds left.
+  // About every 50 ms of a pause waited on the calling thread, with the milliseconds left
+  // (always fewer than the notice's pause).
   std::function<void(std::int64_t msLeft)> whilePausing;
   // Once, the first time a connection is given up while others still work.
   std::function<void()> connectionRefused;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -80,6 +81,8 @@ struct CurlHttpRequest::Transfer {
   RequestState state;
   bool running = false;  // the easy handle is in the multi handle
   bool bodyTooLarge = false;
+  // The code of the last status line of the reply under way; 0 before one has come.
+  int statusSeen = 0;
 
   ~Transfer() { Stop(); }
 
@@ -125,6 +128,7 @@ struct CurlHttpRequest::Transfer {
 
     state.ClearReply();
     bodyTooLarge = false;
+    statusSeen = 0;
     const Text& url = state.url;
     if (!IsHttpUrl(url)) {
       Fail(RequestFailure::kUnsupportedAddress);
@@ -160,7 +164,7 @@ struct CurlHttpRequest::Transfer {
     }
   }
 
-  // The status line's code of the reply under way or just ended; 0 before it has come.
+  // The status line's code of the reply just ended; 0 when none came.
   [[nodiscard]] int ResponseCode() const {
     long code = 0;
     if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) return 0;
@@ -172,7 +176,7 @@ struct CurlHttpRequest::Transfer {
     // A reply that broke off keeps what it brought, for the caller to judge.
     if (result != CURLE_OK && !bodyTooLarge && FailureOf(result) == RequestFailure::kReplyBroken) {
       Stop();
-      state.FailKeepingReply(code);
+      state.FailKeepingReply(statusSeen);
       return;
     }
     // A body larger than asked for is dropped, but its status and reason still tell the user
@@ -199,6 +203,11 @@ struct CurlHttpRequest::Transfer {
       transfer.state.statusText = reasonStart == std::string_view::npos
                                       ? Text()
                                       : TrimWhitespace(line.substr(reasonStart + 1));
+      transfer.statusSeen = 0;
+      if (codeStart != std::string_view::npos) {
+        std::from_chars(line.data() + codeStart + 1, line.data() + line.size(),
+                        transfer.statusSeen);
+      }
       return size * count;
     }
     const auto colon = line.find(':');
@@ -314,7 +323,7 @@ std::int64_t CurlHttpRequest::BytesReceived() {
 
 ReplySoFar CurlHttpRequest::PartialReply() {
   const Transfer& t = *transfer_;
-  return t.state.PartialReply(t.running ? t.ResponseCode() : 0);
+  return t.state.PartialReply(t.running ? t.statusSeen : 0);
 }
 
 }  // namespace quorvane

@@ -80,8 +80,15 @@ bool ReadBody(HINTERNET request, Exchange& exchange) {
   exchange.replyBody.reserve(static_cast<std::size_t>(
       exchange.maxBodyBytes > 0 ? std::min(exchange.maxBodyBytes, kMaxReservedBytes) : 0));
   for (;;) {
+    // What has arrived is taken as it comes, so that the bytes a stalled reply brought are
+    // counted, instead of a read waiting to fill its buffer.
+    DWORD available = 0;
+    if (!::WinHttpQueryDataAvailable(request, &available)) return false;
+    if (available == 0) return true;
     DWORD n = 0;
-    if (!::WinHttpReadData(request, buffer.data(), kReadBytes, &n)) return false;
+    if (!::WinHttpReadData(request, buffer.data(), std::min(available, kReadBytes), &n)) {
+      return false;
+    }
     if (n == 0) return true;
     if (exchange.maxBodyBytes > 0 &&
         static_cast<std::int64_t>(exchange.replyBody.size() + n) > exchange.maxBodyBytes) {

@@ -125,7 +125,7 @@ TEST_F(DownloadCommandTest, SaysTheRetryItWaitsForAndStopsAtOnceWhenAsked) {
   DownloadCommand(window, resolved, downloader, whileWaiting);
 
   const Text path(folder + "/Taldrin/a.zip");
-  ASSERT_GE(labels.size(), 2u);
+  ASSERT_EQ(labels.size(), 2u);
   EXPECT_EQ(clock->now, stoppedAt);
   EXPECT_EQ(labels[0], Concat(path, Cp936("\r\n下载出错：Service Unavailable\r\n立即重试（第 1 "
                                           "次，共 5 次）")));

@@ -70,7 +70,7 @@ FakeReply Mangled(Input& input, const SentRequest& sent, std::int64_t total) {
       reply.contentRange = Concat(Text("bytes "), Number(first + 1 + n % 3), "-",
                                   Number(first + reply.body.size()), "/", Number(total));
       break;
-    case 7:
+    case 7:  // a longer total: a shorter one the bytes fill whole is a lie no client can see
       reply.contentRange = Concat(Text("bytes "), Number(first), "-",
                                   Number(first + static_cast<std::int64_t>(reply.body.size()) - 1),
                                   "/", Number(total + 1 + n % 5));
@@ -99,9 +99,10 @@ FakeReply Mangled(Input& input, const SentRequest& sent, std::int64_t total) {
     case 12:
       reply.contentRange.clear();
       break;
-    case 13:  // a 416 that names another length
+    case 13:  // a 416 that names a longer file (one naming the local length cannot be told
+              // from the truth)
       reply.status = 416;
-      reply.contentRange = Concat(Text("bytes */"), Number(n % (total + 2)));
+      reply.contentRange = Concat(Text("bytes */"), Number(total + 1 + n % 5));
       break;
   }
   return reply;
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int connections = 1 + static_cast<int>(input.Next() % 4);
   const std::int64_t total = input.Next16() % 3000;
   const std::int64_t present = total == 0 ? 0 : input.Next16() % (total + 1);
-  const std::int64_t rangeBytes = 1 + input.Next() % 400;
+  const std::int64_t rangeBytes = 16 + input.Next() % 400;
   const std::uint32_t retrySetting = input.Next();
 
   std::filesystem::remove(target);

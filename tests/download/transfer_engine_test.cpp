@@ -388,8 +388,8 @@ TEST_F(EngineTest, AStopDuringAPauseEndsAtOnce) {
 
   EXPECT_EQ(Run(1, DefaultRetries()).outcome.code, OutcomeCode::kAborted);
 
-  EXPECT_EQ(left, (std::vector<std::int64_t>{60000, 59950, 59900}));
-  EXPECT_EQ(clock->now - start, 100);
+  EXPECT_EQ(left, (std::vector<std::int64_t>{59950, 59900, 59850}));
+  EXPECT_EQ(clock->now - start, 150);
   EXPECT_EQ(File(), RemoteBytes(0, 100));
 }
 
