@@ -169,10 +169,11 @@ class DesktopProgramTest : public ::testing::Test {
     }
   }
 
-  // The stand-in resolving service, its download addresses on the slow nginx.
-  void StartStandIn() {
+  // The stand-in resolving service, its download addresses on the slow nginx unless
+  // `downloadBase` names another server.
+  void StartStandIn(const std::string& downloadBase = "") {
     StandInResolver::Options options;
-    options.downloadBase = nginx_->Url("slow/");
+    options.downloadBase = downloadBase.empty() ? nginx_->Url("slow/") : downloadBase;
     options.sampleFile = sample_;
     resolver_.emplace(options);
     ASSERT_TRUE(resolver_->started());
@@ -544,6 +545,67 @@ TEST_F(DesktopProgramTest, EscapeStopsADownloadThatALaterClickContinues) {
   ClickDownload();
   EXPECT_TRUE(ReadAndClose(WaitForMessageBox(60s)).starts_with("下载完毕\r\n文件 MD5 校验通过："));
   EXPECT_TRUE(ReadWholeFile(Downloaded()) == ReadWholeFile(sample_));
+  CloseAndExpectANormalEnd();
+}
+
+// Every connection is cut after a range and a half: the download carries on by itself, keeping
+// what each cut reply brought, and its only message box is the last one.
+TEST_F(DesktopProgramTest, ADownloadAcrossCutConnectionsCompletesWithoutAClick) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  server.Script({{.repeat = true, .file = sample_, .cutAfterBodyBytes = kRange * 3 / 2}});
+  StartStandIn(server.Url("/"));
+  StartProgram(resolver_->base());
+  Resolve(kSampleLink);
+  ShowDownloadPage();
+  ClickDownload();
+  const std::string box = ReadAndClose(WaitForMessageBox(60s));
+  EXPECT_TRUE(box.starts_with("下载完毕\r\n文件 MD5 校验通过：")) << box;
+  EXPECT_TRUE(ReadWholeFile(Downloaded()) == ReadWholeFile(sample_));
+  // More requests than ranges: connections were cut on the way.
+  EXPECT_GT(server.Requests().size(), ReadWholeFile(sample_).size() / kRange + 1);
+  CloseAndExpectANormalEnd();
+}
+
+// The retry of a cut range is refused with a minute to wait: the window counts the wait down,
+// Escape ends it at once with every byte kept, and a later click continues from there.
+TEST_F(DesktopProgramTest, EscapeDuringARetryPauseKeepsEveryByteAndALaterClickContinues) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.started());
+  constexpr std::size_t kCut = kRange * 3 / 2;
+  server.Script({{.connection = 1, .repeat = true, .file = sample_, .cutAfterBodyBytes = kCut},
+                 {.repeat = true,
+                  .status = 503,
+                  .reason = "Service Unavailable",
+                  .headers = {{"Retry-After", "60"}}}});
+  StartStandIn(server.Url("/"));
+  StartProgram(resolver_->base());
+  Resolve(kSampleLink);
+  ShowDownloadPage();
+  ClickDownload();
+  // The first range, the cut one, its refused retry.
+  ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() >= 3; }, 30s));
+  std::this_thread::sleep_for(1500ms);
+  std::string display = CaptureProgressDisplay();
+  EXPECT_TRUE(ProgressDisplayChanges(display));
+
+  RunCommand({"xdotool", "windowfocus", "--sync", window_});
+  RunCommand({"xdotool", "key", "Escape"});
+  EXPECT_EQ(ReadAndClose(WaitForMessageBox(20s)), "用户中止了下载");
+  const std::string sample = ReadWholeFile(sample_);
+  EXPECT_TRUE(ReadWholeFile(Downloaded()) == sample.substr(0, kCut));
+
+  server.Script({{.repeat = true, .file = sample_}});
+  const std::size_t before = server.Requests().size();
+  ClickDownload();
+  const std::string box = ReadAndClose(WaitForMessageBox(60s));
+  EXPECT_TRUE(box.starts_with("下载完毕\r\n文件 MD5 校验通过：")) << box;
+  EXPECT_TRUE(ReadWholeFile(Downloaded()) == sample);
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_GT(requests.size(), before);
+  EXPECT_NE(requests[before].find("\r\nRange: bytes=" + std::to_string(kCut) + "-"),
+            std::string::npos)
+      << requests[before];
   CloseAndExpectANormalEnd();
 }
 

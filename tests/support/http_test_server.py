@@ -14,8 +14,8 @@ afresh (a script that should start afresh with the same replies needs some other
 as a counter member of its own). Each request takes the first reply in the list whose "method" and "path" (when given)
 equal its own (for an absolute-form target the path is the part after the host), whose "range"
 (when given) equals its Range header, and whose "connection" (when given) is the number of the
-connection it came on (1 for the first connection accepted since the script last changed, 2
-for the next...); a reply is
+connection it came on (1 for the first connection to send a request since the script last
+changed, 2 for the next...: a connection that only probes the port takes no number); a reply is
 used once unless it has "repeat": true. A request that no reply fits gets a 404.
 
 Every string in a reply stands for bytes: each character U+0000..U+00FF is one byte (so
@@ -27,6 +27,11 @@ Every string in a reply stands for bytes: each character U+0000..U+00FF is one b
   delay_ms (wait before sending), stall_after_bytes + stall_ms (send so many bytes, wait,
   send the rest), chunk_size + chunk_delay_ms (send in pieces with a wait after each),
   drop_after_bytes (send so many bytes, then close the connection; 0 sends nothing),
+  file (a path: the reply serves the request's Range from that file, as a web server does:
+  206 with its Content-Range, 416 past the end, the whole file with 200 without a Range; the
+  other members still apply, "headers" added to these),
+  cut_after_body_bytes (the connection is closed, in the middle of a body if need be, once the
+  bodies of its replies have carried so many bytes in all: a link that drops connections),
   close (true: close the connection after the reply; it is kept open otherwise, unless
   the request asked to close it).
 
@@ -142,6 +147,7 @@ class Connection:
         self.sock = sock
         self.server = server
         self.buffer = b""
+        self.body_sent = 0
 
     def fill(self):
         data = self.sock.recv(65536)
@@ -210,9 +216,33 @@ class Connection:
         return raw, (method, target, version, headers)
 
 
+def file_reply(reply, range_header):
+    """The reply with status, Content-Range and body of the Range asked for in reply["file"]."""
+    with open(b(reply["file"]), "rb") as f:
+        content = f.read()
+    total = len(content)
+    served = dict(reply)
+    if range_header is None:
+        served["body"] = content.decode("latin-1")
+        return served
+    first, _, last = range_header.removeprefix("bytes=").partition("-")
+    first = int(first)
+    last = min(int(last), total - 1) if last else total - 1
+    if first >= total:
+        served.update(status=416, reason="Range Not Satisfiable", body="")
+        extra = [["Content-Range", f"bytes */{total}"]]
+    else:
+        served.update(status=206, reason="Partial Content",
+                      body=content[first:last + 1].decode("latin-1"))
+        extra = [["Content-Range", f"bytes {first}-{last}/{total}"]]
+    served["headers"] = extra + reply.get("headers", [])
+    return served
+
+
 def reply_bytes(reply, method):
+    """The bytes of the reply, and how many of them are the status line and headers."""
     if "raw" in reply:
-        return b(reply["raw"])
+        return b(reply["raw"]), 0
     body = b(reply.get("body", ""))
     body += b" " * max(0, reply.get("pad_to", 0) - len(body))
     pairs = [(name, value) for name, value in reply.get("headers", [])]
@@ -224,15 +254,23 @@ def reply_bytes(reply, method):
     for name, value in pairs:
         out += b(f"{name}: {value}\r\n")
     out += b"\r\n"
+    head = len(out)
     if method != "HEAD":
         out += body
-    return out
+    return out, head
 
 
-def send_reply(sock, reply, data):
+def send_reply(connection, reply, data, head):
     """Sends the reply as scripted; False when the connection must be closed afterwards."""
+    sock = connection.sock
     time.sleep(reply.get("delay_ms", 0) / 1000)
     keep = True
+    if "cut_after_body_bytes" in reply:
+        room = max(0, reply["cut_after_body_bytes"] - connection.body_sent)
+        if len(data) - head > room:
+            data = data[:head + room]
+            keep = False
+        connection.body_sent += len(data) - head
     if "drop_after_bytes" in reply:
         data = data[:reply["drop_after_bytes"]]
         keep = False
@@ -279,7 +317,7 @@ def forward(raw, method, target, version):
 class Handler(socketserver.BaseRequestHandler):
     def handle(self):
         self.request.settimeout(IDLE_SECONDS)
-        number = self.server.script.next_connection()
+        number = None
         connection = Connection(self.request, self.server)
         try:
             while True:
@@ -295,8 +333,13 @@ class Handler(socketserver.BaseRequestHandler):
                 if target.startswith(("http://", "https://")):
                     parts = urllib.parse.urlsplit(target)
                     path = (parts.path or "/") + ("?" + parts.query if parts.query else "")
-                reply = self.server.script.take(method, path, header(headers, "range"), number)
-                if not send_reply(self.request, reply, reply_bytes(reply, method)):
+                range_header = header(headers, "range")
+                if number is None:
+                    number = self.server.script.next_connection()
+                reply = self.server.script.take(method, path, range_header, number)
+                if "file" in reply:
+                    reply = file_reply(reply, range_header)
+                if not send_reply(connection, reply, *reply_bytes(reply, method)):
                     return
                 if header(headers, "connection", "").lower() == "close" or version == "HTTP/1.0":
                     return

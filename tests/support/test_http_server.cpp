@@ -56,6 +56,8 @@ std::string ReplyJson(const TestHttpServer::Reply& r) {
   }
   if (r.dropAfterBytes >= 0) json << ", \"drop_after_bytes\": " << r.dropAfterBytes;
   if (r.close) json << ", \"close\": true";
+  if (!r.file.empty()) json << ", \"file\": " << JsonString(r.file);
+  if (r.cutAfterBodyBytes >= 0) json << ", \"cut_after_body_bytes\": " << r.cutAfterBodyBytes;
   json << "}";
   return json.str();
 }

@@ -10,6 +10,8 @@
 //
 // Each request takes the first scripted reply whose method, path, Range header and connection
 // number fit (those it names) and uses it up (unless `repeat`); one that none fits gets a 404.
+// A reply may serve whatever range is asked of a file, and cut its connection part-way: a server
+// behind a link that drops connections.
 // Script() replaces the list. With `proxy` set, the server forwards absolute-form requests for
 // 127.0.0.1 to that server, as an HTTP proxy does.
 // It ends by itself after `timeLimitSeconds` whatever happens to the test.
@@ -29,7 +31,8 @@ class TestHttpServer {
     std::string method{};  // empty: any
     std::string path{};    // empty: any; the target as sent, query included
     std::string range{};   // empty: any; else the request's Range header
-    int connection = 0;    // 0: any; else 1 for the first connection since Script(), 2 the next...
+    // 0: any; else 1 for the first connection to send a request since Script(), 2 the next...
+    int connection = 0;
     bool repeat = false;
     int status = 200;
     std::string reason = "OK";
@@ -45,6 +48,12 @@ class TestHttpServer {
     int chunkDelayMs = 0;
     int dropAfterBytes = -1;  // -1: no drop; 0: close without a reply
     bool close = false;
+    // When not empty: the request's Range is served from this file, as a web server does (206
+    // and its Content-Range, 416 past the end, 200 and the whole file without a Range).
+    std::string file{};
+    // -1: none; else the connection is closed, in the middle of a body if need be, once the
+    // bodies of its replies have carried this many bytes in all.
+    long long cutAfterBodyBytes = -1;
   };
 
   struct Options {

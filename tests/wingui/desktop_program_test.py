@@ -8,6 +8,7 @@ nginx serving a sample file slowly, and the stand-in resolving service. Each is 
 id at the end; the prefix's programs with `wineserver -k`. There is no window manager: Wine
 draws the window's frame itself, and the test reads titles with xwininfo.
 """
+import json
 import os
 import pathlib
 import pwd
@@ -423,13 +424,13 @@ class DesktopProgramTest(unittest.TestCase):
         self.close_and_expect_a_normal_end()
         self.expect_whole_ranges_of_the_sample(before)
 
-    def test_closing_the_window_ends_a_stalled_resolve_at_once(self):
-        """A resolving service that does not answer holds nothing up once the window is
-        closed."""
+    def start_test_server(self, name, replies):
+        """The scriptable test server with these replies; gives its port and the folder where
+        it saves the requests."""
         port = free_port()
-        script = self.folder / "stall.json"
-        script.write_text('{"replies": [{"body": "{}", "delay_ms": 100000}]}')
-        requests = self.folder / "stalled-requests"
+        script = self.folder / f"{name}.json"
+        script.write_text(json.dumps({"replies": replies}))
+        requests = self.folder / f"{name}-requests"
         requests.mkdir(exist_ok=True)
         service = subprocess.Popen(
             ["python3", str(SUPPORT / "http_test_server.py"), "--port", str(port), "--script",
@@ -437,6 +438,40 @@ class DesktopProgramTest(unittest.TestCase):
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(stop, service)
         self.assertTrue(wait_until(lambda: listening(port), 15))
+        return port, requests
+
+    def test_a_download_across_cut_connections_completes_without_a_click(self):
+        """Every connection is cut after a range and a half: the download carries on by itself,
+        keeping what each cut reply brought, and its only message box is the last one."""
+        # The server takes each character of a script as one byte.
+        sample = os.fsencode(self.sample).decode("latin-1")
+        server_port, requests = self.start_test_server(
+            "cut", [{"repeat": True, "file": sample, "cut_after_body_bytes": RANGE * 3 // 2}])
+        resolver_port = free_port()
+        self.resolver_log = self.folder / "cut-resolver.log"
+        with open(self.resolver_log, "wb") as log:
+            resolver = subprocess.Popen(
+                ["python3", str(SUPPORT / "stand_in_resolver.py"), "--port", str(resolver_port),
+                 "--download-base", f"http://127.0.0.1:{server_port}/", "--sample-file",
+                 str(self.sample), "--lifetime", "300"], stdout=log, stderr=subprocess.STDOUT)
+        self.addCleanup(stop, resolver)
+        self.assertTrue(wait_until(lambda: listening(resolver_port), 15))
+        self.start_program(resolver_port)
+        self.resolve(SAMPLE_LINK)
+        self.show_page(1)
+        self.click_page(DOWNLOAD_BUTTON)
+        self.close_box(self.wait_for_message_box(90))
+        self.assertEqual(self.downloaded().read_bytes(), self.sample.read_bytes())
+        # More requests than ranges: connections were cut on the way.
+        ranges = len(self.sample.read_bytes()) // RANGE + 1
+        self.assertGreater(len(list(requests.iterdir())), ranges)
+        self.close_and_expect_a_normal_end()
+
+    def test_closing_the_window_ends_a_stalled_resolve_at_once(self):
+        """A resolving service that does not answer holds nothing up once the window is
+        closed."""
+        port, requests = self.start_test_server(
+            "stall", [{"body": "{}", "delay_ms": 100000}])
         self.start_program(port)
         self.click_page(RESOLVE_BUTTON)
         self.assertTrue(wait_until(lambda: list(requests.iterdir()), 15))
