@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "cli/exit_codes.h"
-#include "cli/http_adapters.h"
 #include "cli/interrupt.h"
 #include "cli/messages.h"
 #include "cli/progress_display.h"
@@ -21,6 +20,7 @@
 #include "download/range_downloader.h"
 #include "download/steady_clock.h"
 #include "download/stoppable_request.h"
+#include "net/http_adapters.h"
 #include "text/code_page.h"
 
 namespace quorvane {
@@ -52,7 +52,7 @@ Outcome DownloadOverOneConnection(const Text& url, const Text& referrer, const T
   RangeDownloader downloader(
       [&downloader, &common, clock] {
         return std::make_shared<StoppableRequest>(
-            std::make_shared<DownloadRequest>(nullptr, common.proxy), InterruptRequested,
+            MakeRequestObject({}, common.proxy), InterruptRequested,
             [&downloader] { downloader.Abort(); }, kInterruptGraceMs, clock);
       },
       clock);
@@ -81,9 +81,7 @@ Outcome DownloadInParallel(const Text& url, const Text& referrer, const Text& ta
                            std::optional<int> chunkKb, int connections, TargetLinks links,
                            const CommonOptions& common, ProgressDisplay& display) {
   ParallelDownload download;
-  download.makeRequest = [&common] {
-    return std::make_shared<DownloadRequest>(nullptr, common.proxy);
-  };
+  download.makeRequest = [&common] { return MakeRequestObject({}, common.proxy); };
   download.clock = std::make_shared<SteadyClock>();
   download.url = url;
   download.referrer = referrer;

@@ -13,26 +13,6 @@ bool IsIdentityEncoding(const Text& contentEncoding) {
   return contentEncoding.empty() || ToLowerCase(TrimSpaces(contentEncoding)) == "identity";
 }
 
-// Only for a failure: the causes of a request that got no reply.
-OutcomeCode FailureOutcome(RequestFailure failure) {
-  switch (failure) {
-    case RequestFailure::kUnsupportedAddress:
-      return OutcomeCode::kUnsupportedAddress;
-    case RequestFailure::kHostNotFound:
-      return OutcomeCode::kHostNotFound;
-    case RequestFailure::kCannotConnect:
-      return OutcomeCode::kCannotConnect;
-    case RequestFailure::kConnectTimedOut:
-      return OutcomeCode::kConnectTimedOut;
-    case RequestFailure::kTlsFailed:
-      return OutcomeCode::kTlsFailed;
-    case RequestFailure::kNone:
-    case RequestFailure::kReplyBroken:
-      break;
-  }
-  return OutcomeCode::kReplyBroken;
-}
-
 // The reply's Content-Range, when it is there, well formed, names a total (and a range when
 // `rangeRequired`) and that total is the one learned so far.
 std::optional<ContentRange> ReadContentRange(HttpRequest& request, bool rangeRequired,
@@ -79,7 +59,7 @@ RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset, std::int64
   RangeReply reply;
   // No server answered: that, not a missing range, is what the user must hear.
   if (const RequestFailure failure = request.Failure(); failure != RequestFailure::kNone) {
-    reply.outcome = MakeOutcome(FailureOutcome(failure));
+    reply.outcome = MakeOutcome(OutcomeOf(failure));
     return reply;
   }
   const int status = request.Status();

@@ -42,32 +42,6 @@ bool IsHttpUrl(const Text& url) {
   return lower.starts_with("http://") || lower.starts_with("https://");
 }
 
-RequestFailure FailureOf(CURLcode result) {
-  switch (result) {
-    case CURLE_UNSUPPORTED_PROTOCOL:  // also a redirect to another scheme
-    case CURLE_URL_MALFORMAT:
-      return RequestFailure::kUnsupportedAddress;
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return RequestFailure::kHostNotFound;
-    case CURLE_COULDNT_CONNECT:
-      return RequestFailure::kCannotConnect;
-    // No other time-out is set than the one of the connection phase.
-    case CURLE_OPERATION_TIMEDOUT:
-      return RequestFailure::kConnectTimedOut;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-      return RequestFailure::kTlsFailed;
-    default:
-      return RequestFailure::kReplyBroken;
-  }
-}
-
 }  // namespace
 
 struct CurlHttpRequest::Transfer {

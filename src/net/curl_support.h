@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "net/proxy_setting.h"
+#include "download/http_request.h"
+#include "fetch/proxy_setting.h"
+#include "fetch/redirect_hop.h"
 
 namespace quorvane {
 
@@ -27,6 +29,12 @@ using CurlShare = std::unique_ptr<CURLSH, CurlDeleter<curl_share_cleanup>>;
 using CurlUrl = std::unique_ptr<CURLU, CurlDeleter<curl_url_cleanup>>;
 using CurlHeaderList = std::unique_ptr<curl_slist, CurlDeleter<curl_slist_free_all>>;
 
+// Scheme, "host:port" and validity of an absolute URL, as libcurl reads it.
+[[nodiscard]] Origin OriginOf(const std::string& url);
+
+// Why no reply came, for a libcurl result.
+[[nodiscard]] RequestFailure FailureOf(CURLcode result);
+
 // Sets libcurl up for the whole program, once, before the first handle is made; false when it
 // cannot be.
 [[nodiscard]] bool CurlIsReady();
@@ -42,6 +50,6 @@ using CurlHeaderList = std::unique_ptr<curl_slist, CurlDeleter<curl_slist_free_a
 
 // Sets the proxy `setting` chooses for `url`; an empty one also keeps libcurl from taking one
 // from the environment.
-void UseProxy(CURL* easy, const ProxySetting& setting, std::string_view url);
+void UseProxy(CURL* easy, const ProxySetting& setting, const std::string& url);
 
 }  // namespace quorvane

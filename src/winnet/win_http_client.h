@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "fetch/page_client_base.h"
-#include "net/proxy_setting.h"
+#include "fetch/proxy_setting.h"
 #include "text/text.h"
 
 namespace quorvane {

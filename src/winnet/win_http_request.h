@@ -6,7 +6,7 @@
 
 #include "download/http_request.h"
 #include "download/request_state.h"
-#include "net/proxy_setting.h"
+#include "fetch/proxy_setting.h"
 #include "text/text.h"
 
 namespace quorvane {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "download/http_request.h"
+#include "fetch/proxy_setting.h"
 #include "fetch/redirect_hop.h"
-#include "net/proxy_setting.h"
 #include "text/text.h"
 
 namespace quorvane {

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "download/request_state.h"
 #include "support/child_process.h"
 #include "support/test_http_server.h"
 #include "support/untrusted_tls_server.h"
@@ -38,7 +40,7 @@ std::string AsString(const Bytes& bytes) {
 }
 
 // The request the transfer loop makes, with `extra` headers after its own.
-void SendRangeRequest(RequestUnderTest& request, const std::string& url, const Text& referrer,
+void SendRangeRequest(HttpRequest& request, const std::string& url, const Text& referrer,
                       const Text& range, const std::vector<std::pair<Text, Text>>& extra = {}) {
   request.Open("GET", url, true);
   request.SetRequestHeader("Referer", referrer);
@@ -54,7 +56,7 @@ void SendRangeRequest(RequestUnderTest& request, const std::string& url, const T
 
 // Waits as the transfer loop does, in steps far longer than any reply here takes, so that a
 // wait that does not return on completion shows as a slow test rather than passing.
-steady_clock::duration WaitUntilComplete(RequestUnderTest& request) {
+steady_clock::duration WaitUntilComplete(HttpRequest& request) {
   const auto start = steady_clock::now();
   while (request.ReadyState() != HttpRequest::kReadyStateComplete &&
          steady_clock::now() - start < std::chrono::seconds(20)) {
@@ -76,7 +78,8 @@ TEST_F(RequestObjectTest, SendsExactlyTheHeadersSetAndReadsTheReply) {
         .reason = "Partial Content",
         .headers = {{"Content-Range", "bytes 0-4/10"}, {"X-Twice", "a"}, {"x-twice", "b"}},
         .body = std::string("ab\0cd", 5)}});
-  RequestUnderTest request;
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
   // An empty value is still sent; a value with a line break stays on its line.
   SendRangeRequest(request, server.Url("/file.bin"), "", "bytes=0-4",
                    {{"X-Injected", "1\r\nEvil: 1"}});
@@ -107,7 +110,8 @@ TEST_F(RequestObjectTest, SendsExactlyTheHeadersSetAndReadsTheReply) {
 
 TEST_F(RequestObjectTest, AReferrerWithALineBreakIsSentEncoded) {
   server.Script({{.status = 206, .headers = {{"Content-Range", "bytes 0-0/1"}}, .body = "x"}});
-  RequestUnderTest request;
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
   SendRangeRequest(request, server.Url("/f"), "http://h/s/1\r\n\xCC\xE1: ab\x1b", "bytes=0-0");
   WaitUntilComplete(request);
 
@@ -124,7 +128,8 @@ TEST_F(RequestObjectTest, FollowsRedirectsAndReportsTheFinalReply) {
                   .reason = "Found",
                   .headers = {{"Location", "/file.bin"}, {"Content-Range", "bytes 9-9/9"}}},
                  {.path = "/file.bin", .status = 404, .reason = "Not Found", .body = "gone"}});
-  RequestUnderTest request;
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
   SendRangeRequest(request, server.Url("/moved"), "http://example.test/", "bytes=0-9");
   WaitUntilComplete(request);
 
@@ -180,7 +185,8 @@ TEST_F(RequestObjectTest, FailedTransfersCompleteWithStatusZeroAndTheirCause) {
        {{.status = 302, .headers = {{"Location", "file:///etc/passwd"}}}},
        RequestFailure::kUnsupportedAddress},
   };
-  RequestUnderTest request;
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.Script(c.replies);
@@ -205,12 +211,13 @@ TEST_F(RequestObjectTest, FailedTransfersCompleteWithStatusZeroAndTheirCause) {
 // Memory stays bounded by the range asked for; the status still reaches the caller, and a 206
 // with no body cannot pass for the range.
 TEST_F(RequestObjectTest, BodyFarBeyondTheRangeIsDroppedButTheStatusKept) {
-  const std::string bigBody(1000 + RequestUnderTest::kBodySlack + 1, 'x');
+  const std::string bigBody(1000 + RequestState::kBodySlack + 1, 'x');
   struct Case {
     int status;
     std::string reason;
   };
-  RequestUnderTest request;
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
   for (const Case& c : {Case{404, "Not Found"}, Case{206, "Partial Content"}}) {
     SCOPED_TRACE(c.status);
     server.Script({{.status = c.status, .reason = c.reason, .body = bigBody}});
@@ -234,7 +241,8 @@ TEST_F(RequestObjectTest, StalledReplyWaitsInBoundedStepsAndAbortsCleanly) {
                   .headers = {{"Content-Range", "bytes 0-9/10"}},
                   .body = "abcdefghij"}});
   int calls = 0;
-  RequestUnderTest request([&] { ++calls; });
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject([&] { ++calls; });
+  HttpRequest& request = *made;
   SendRangeRequest(request, server.Url("/f"), "", "bytes=0-9");
 
   const auto start = steady_clock::now();
@@ -271,7 +279,8 @@ TEST(RequestObjectTlsTest, RefusesACertificateThatIsNotTrusted) {
   ASSERT_EQ(curl.Wait(std::chrono::seconds(30)), 0);
   ASSERT_EQ(test::ReadWholeFile(fetchedPath), "secret");
 
-  RequestUnderTest request;
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
   SendRangeRequest(request, url, "", "bytes=0-5");
   WaitUntilComplete(request);
   EXPECT_EQ(request.ReadyState(), HttpRequest::kReadyStateComplete);
@@ -294,9 +303,9 @@ TEST_F(RequestObjectTest, UsesAProxyOnlyWhenTheSettingNamesOne) {
                     .headers = {{"Content-Range", "bytes 0-1/2"}},
                     .body = "ab"}});
     const std::size_t proxiedBefore = proxy.Requests().size();
-    RequestUnderTest request(
-        {},
-        viaProxy ? ProxySetting{.http = proxyAddress, .https = {}, .noProxy = {}} : ProxySetting{});
+    const std::shared_ptr<HttpRequest> made =
+        MakeRequestObject({}, viaProxy ? ProxySetting{.http = proxyAddress} : ProxySetting{});
+    HttpRequest& request = *made;
     SendRangeRequest(request, server.Url("/file.bin"), "", "bytes=0-1");
 
     WaitUntilComplete(request);
