@@ -15,6 +15,7 @@ enum class RequestFailure {
   kConnectTimedOut,     // no connection (TLS included) within the connect time-out
   kTlsFailed,           // the secure connection could not be made or verified
   kReplyBroken,         // connected, but the reply broke off or was not HTTP
+  kInsecureRedirect,    // a redirect from https to http, which is not followed
 };
 
 // One HTTP request object, reused for every range of every transfer. An adapter keeps its

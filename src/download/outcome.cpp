@@ -102,6 +102,8 @@ OutcomeCode OutcomeOf(RequestFailure failure) {
       return OutcomeCode::kConnectTimedOut;
     case RequestFailure::kTlsFailed:
       return OutcomeCode::kTlsFailed;
+    case RequestFailure::kInsecureRedirect:
+      return OutcomeCode::kInsecureRedirect;
     case RequestFailure::kNone:
     case RequestFailure::kReplyBroken:
       break;

@@ -12,6 +12,8 @@
 
 #include "download/paced_wait.h"
 #include "download/request_state.h"
+#include "fetch/absolute_url.h"
+#include "fetch/redirect_hop.h"
 #include "fetch/safe_request_text.h"
 #include "net/curl_support.h"
 
@@ -23,7 +25,6 @@ using std::chrono::steady_clock;
 
 // Large enough that a range of the biggest chunk arrives in a few reads.
 constexpr long kReceiveBufferBytes = 256 * 1024;
-constexpr long kMaxRedirects = 10;
 // Room reserved up front for a body, so that a range up to this size is never moved while it
 // grows; only the pages the body fills are ever touched.
 constexpr std::int64_t kMaxReservedBytes = 16 * 1024 * 1024;
@@ -52,6 +53,7 @@ struct CurlHttpRequest::Transfer {
   ProxySetting proxy;
 
   RequestState state;
+  RequestHop hop;
   bool running = false;  // the easy handle is in the multi handle
   bool bodyTooLarge = false;
 
@@ -64,9 +66,8 @@ struct CurlHttpRequest::Transfer {
     if (!multi || !easy) return;
     curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy.get(), CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Redirects are followed here, by the rule the page clients keep.
+    curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     // HTTP/2 carries no reason phrase, and the reason phrase is what the user is shown.
     curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -90,26 +91,28 @@ struct CurlHttpRequest::Transfer {
   }
 
   void Start() {
-    std::vector<std::string> lines;
-    lines.reserve(state.requestHeaders.size());
+    hop = RequestHop{.url = state.url, .verb = "GET"};
     for (const auto& [name, value] : state.requestHeaders) {
-      lines.push_back(value.empty() ? EmptyHeaderLine(name) : name + ": " + value);
+      hop.headerLines.push_back(value.empty() ? EmptyHeaderLine(name) : name + ": " + value);
     }
-    headerList = HeaderListOf(lines);
-
-    state.ClearReply();
-    bodyTooLarge = false;
-    const Text& url = state.url;
-    if (!IsHttpUrl(url)) {
+    if (!IsHttpUrl(state.url)) {
+      state.ClearReply();
       Fail(RequestFailure::kUnsupportedAddress);
       return;
     }
+    StartHop();
+  }
+
+  void StartHop() {
+    state.ClearReply();
+    bodyTooLarge = false;
+    headerList = HeaderListOf(hop.headerLines);
     state.body.reserve(
         static_cast<std::size_t>(std::min(state.bodyLimit - kBodySlack, kMaxReservedBytes)));
-    UseProxy(easy.get(), proxy, url);
+    UseProxy(easy.get(), proxy, hop.url);
     // Only out of memory, or a method other than GET, ends up here: no request could be made.
     if (!headerList || !state.isGet ||
-        curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str()) != CURLE_OK ||
+        curl_easy_setopt(easy.get(), CURLOPT_URL, hop.url.c_str()) != CURLE_OK ||
         curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L) != CURLE_OK ||
         curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headerList.get()) != CURLE_OK ||
         curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) {
@@ -144,9 +147,31 @@ struct CurlHttpRequest::Transfer {
       return;
     }
     Stop();
+    switch (FollowRedirect(hop, static_cast<int>(code), AbsoluteUrl(hop.url, Location()),
+                           OriginOf)) {
+      case RedirectStep::kFollowed:
+        StartHop();
+        return;
+      case RedirectStep::kDowngrade:
+        Fail(RequestFailure::kInsecureRedirect);
+        return;
+      case RedirectStep::kNotHttp:
+        Fail(RequestFailure::kUnsupportedAddress);
+        return;
+      case RedirectStep::kFinal:
+      case RedirectStep::kTooMany:
+        break;
+    }
     if (bodyTooLarge) state.body.clear();
     state.status = static_cast<int>(code);
     state.readyState = kReadyStateComplete;
+  }
+
+  [[nodiscard]] std::string Location() const {
+    for (const auto& [name, value] : state.responseHeaders) {
+      if (ToLowerCase(name) == "location") return value;
+    }
+    return {};
   }
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {

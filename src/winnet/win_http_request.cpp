@@ -9,15 +9,15 @@
 #include "download/paced_wait.h"
 #include "download/request_state.h"
 #include "fetch/safe_request_text.h"
-#include "winnet/win_http_support.h"
+#include "fetch/absolute_url.h"
+#include "winnet/win_http_errors.h"
+#include "winnet/win_http_exchange.h"
 
 namespace quorvane {
 
 namespace {
 
 using std::chrono::steady_clock;
-
-constexpr int kMaxRedirects = 10;
 
 // The header fields of a raw block, after its status line.
 std::vector<std::pair<Text, Text>> HeaderFields(const std::string& block) {
@@ -38,26 +38,29 @@ std::vector<std::pair<Text, Text>> HeaderFields(const std::string& block) {
   return fields;
 }
 
-// One GET with its redirects, run within a job; the final reply stays in `exchange`.
-void RunWithRedirects(SessionPool& sessions, const ProxySetting& proxy, Exchange& exchange,
-                      Job& job) {
-  for (int redirects = 0;; ++redirects) {
-    exchange.proxy = ProxyFor(proxy, exchange.url);
+// One GET with the redirects it follows, run within a job; the final reply stays in `exchange`.
+// kNone unless a redirect was refused.
+RequestFailure RunWithRedirects(SessionPool& sessions, const ProxySetting& proxy,
+                                WinHttpExchange& exchange, Job& job) {
+  RequestHop hop{.url = exchange.url, .verb = "GET", .headerLines = exchange.headerLines};
+  for (;;) {
+    exchange.url = hop.url;
+    exchange.headerLines = hop.headerLines;
+    exchange.proxy = ProxyFor(proxy, hop.url);
     RunExchange(sessions, exchange, job);
-    if (exchange.error != 0 || job.Cancelled() || !IsRedirect(exchange.status) ||
-        exchange.location.empty()) {
-      return;
+    if (exchange.error != 0 || job.Cancelled()) return RequestFailure::kNone;
+    switch (FollowRedirect(hop, exchange.status, AbsoluteUrl(hop.url, exchange.location),
+                           OriginOf)) {
+      case RedirectStep::kFollowed:
+        break;
+      case RedirectStep::kDowngrade:
+        return RequestFailure::kInsecureRedirect;
+      case RedirectStep::kNotHttp:
+        return RequestFailure::kUnsupportedAddress;
+      case RedirectStep::kFinal:
+      case RedirectStep::kTooMany:
+        return RequestFailure::kNone;
     }
-    if (redirects == kMaxRedirects) {
-      exchange.error = ERROR_WINHTTP_REDIRECT_FAILED;
-      return;
-    }
-    // Only http and https, for redirects too.
-    if (!OriginOf(exchange.location).valid) {
-      exchange.error = ERROR_WINHTTP_UNRECOGNIZED_SCHEME;
-      return;
-    }
-    exchange.url = exchange.location;
   }
 }
 
@@ -71,7 +74,9 @@ struct WinHttpRequest::Transfer {
 
   RequestState state;
   std::shared_ptr<Job> job;
-  std::shared_ptr<Exchange> exchange;
+  std::shared_ptr<WinHttpExchange> exchange;
+  // Why the job's request followed no further, when a redirect was refused.
+  std::shared_ptr<RequestFailure> refused;
 
   ~Transfer() { Stop(); }
 
@@ -97,25 +102,28 @@ struct WinHttpRequest::Transfer {
       Fail(RequestFailure::kCannotConnect);
       return;
     }
-    exchange = std::make_shared<Exchange>();
+    exchange = std::make_shared<WinHttpExchange>();
+    refused = std::make_shared<RequestFailure>(RequestFailure::kNone);
     exchange->url = state.url;
     exchange->cookies = false;
     exchange->maxBodyBytes = state.bodyLimit;
     for (const auto& [name, value] : state.requestHeaders) {
       exchange->headerLines.push_back(name + ": " + value);
     }
-    job = Job::Start([sessions = sessions, proxySetting = proxy, exchange = exchange](Job& self) {
-      RunWithRedirects(*sessions, proxySetting, *exchange, self);
+    job = Job::Start([sessions = sessions, proxySetting = proxy, exchange = exchange,
+                      refused = refused](Job& self) {
+      *refused = RunWithRedirects(*sessions, proxySetting, *exchange, self);
     });
+    if (!job) Fail(RequestFailure::kCannotConnect);
   }
 
   // Takes the reply over once the job is done.
   void Collect() {
     if (!job || !job->Done()) return;
-    const std::shared_ptr<Exchange> done = std::move(exchange);
+    const std::shared_ptr<WinHttpExchange> done = std::move(exchange);
     job.reset();
-    if (done->error != 0) {
-      Fail(FailureOf(done->error));
+    if (done->error != 0 || *refused != RequestFailure::kNone) {
+      Fail(done->error != 0 ? FailureOf(done->error) : *refused);
       return;
     }
     state.status = done->status;

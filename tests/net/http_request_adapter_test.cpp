@@ -141,6 +141,50 @@ TEST_F(RequestObjectTest, FollowsRedirectsAndReportsTheFinalReply) {
   EXPECT_NE(server.Requests()[1].find("Referer: http://example.test/\r\n"), std::string::npos);
 }
 
+// Redirects follow the page clients' rule: every relative form of Location is resolved against
+// the address it came from, and the 21st redirect is not followed: its reply is the final one.
+TEST_F(RequestObjectTest, FollowsTwentyRedirectsOfEveryFormAndNotTheTwentyFirst) {
+  // Each Location, and the target it must lead to from the one before; round and round.
+  const std::vector<std::pair<std::string, std::string>> hops = {
+      {"1", "/a/b/1"},
+      {"../c/2", "/a/c/2"},
+      {"/a/b/3", "/a/b/3"},
+      {"?q=4", "/a/b/3?q=4"},
+      {"./5#fragment", "/a/b/5"},
+      {"//127.0.0.1:" + std::to_string(server.port()) + "/6", "/6"},
+      {server.Url("/a/b/0"), "/a/b/0"},
+  };
+  for (const int redirects : {20, 21}) {
+    SCOPED_TRACE(redirects);
+    std::vector<TestHttpServer::Reply> replies;
+    std::string path = "/a/b/0";
+    for (int i = 0; i < redirects; ++i) {
+      const auto& [location, target] = hops[static_cast<std::size_t>(i) % hops.size()];
+      replies.push_back({.path = path,
+                         .status = i % 2 == 0 ? 302 : 307,
+                         .reason = "Moved",
+                         .headers = {{"Location", location}}});
+      path = target;
+    }
+    replies.push_back({.path = path,
+                       .status = 206,
+                       .reason = "Partial Content",
+                       .headers = {{"Content-Range", "bytes 0-1/2"}},
+                       .body = "ab"});
+    server.Script(replies);
+    const std::size_t before = server.Requests().size();
+    const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+    HttpRequest& request = *made;
+    SendRangeRequest(request, server.Url("/a/b/0"), "", "bytes=0-1");
+    WaitUntilComplete(request);
+
+    EXPECT_EQ(request.Failure(), RequestFailure::kNone);
+    EXPECT_EQ(server.Requests().size() - before, 21u);
+    EXPECT_EQ(request.Status(), redirects == 20 ? 206 : 302);
+    EXPECT_EQ(AsString(request.ResponseBody()), redirects == 20 ? "ab" : "");
+  }
+}
+
 // A transfer that fails ends at once as complete with status 0 and nothing but its cause, so
 // that the caller does not wait out its time-out, never takes part of a reply for the whole,
 // and can tell the user why.
