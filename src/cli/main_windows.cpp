@@ -10,16 +10,9 @@
 #include <vector>
 
 #include "cli/cli_app.h"
+#include "text/wide_text.h"
 
 namespace {
-
-std::string Utf8(const wchar_t* wide) {
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(bytes > 0 ? static_cast<std::size_t>(bytes) : 1, '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), bytes, nullptr, nullptr);
-  out.pop_back();  // the terminating NUL
-  return out;
-}
 
 // Lets the progress line's carriage return and erase-to-end work on a Windows console.
 void UseTerminalSequences(DWORD handleId) {
@@ -45,7 +38,8 @@ int main() {
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> arguments;
-  for (int i = 0; wide != nullptr && i < count; ++i) arguments.push_back(Utf8(wide[i]));
+  for (int i = 0; wide != nullptr && i < count; ++i)
+    arguments.push_back(quorvane::Utf8FromWide(wide[i]));
   ::LocalFree(wide);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());

@@ -30,7 +30,7 @@ class DesktopProgram : public StartUpPlatform {
         argv_(argv),
         commands_(
             resolverBase, clipboard_, *pageClient_, [this] { pageClient_->Abandon(); },
-            KeepPainted) {}
+            KeepPaintedAndCatchEscape) {}
   ~DesktopProgram() override {
     if (started_) {
       wxEntryCleanup();

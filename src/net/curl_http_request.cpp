@@ -147,8 +147,8 @@ struct CurlHttpRequest::Transfer {
       return;
     }
     Stop();
-    switch (FollowRedirect(hop, static_cast<int>(code), AbsoluteUrl(hop.url, Location()),
-                           OriginOf)) {
+    switch (
+        FollowRedirect(hop, static_cast<int>(code), AbsoluteUrl(hop.url, Location()), OriginOf)) {
       case RedirectStep::kFollowed:
         StartHop();
         return;

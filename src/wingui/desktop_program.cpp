@@ -30,7 +30,7 @@ class DesktopProgram : public StartUpPlatform {
   explicit DesktopProgram(const Text& resolverBase)
       : commands_(
             resolverBase, clipboard_, *pageClient_, [this] { pageClient_->Abandon(); },
-            KeepPainted) {}
+            KeepPaintedAndCatchEscape) {}
   ~DesktopProgram() override {
     if (comStarted_) {
       ::CoUninitialize();

@@ -33,10 +33,9 @@ HopReply WinHttpClient::Carry(const RequestHop& hop, const ClientRequest& reques
   exchange->maxBodyBytes = request.bounds.maxBodyBytes;
   exchange->proxy = ProxyFor(Proxy(), hop.url);
   HopReply reply;
-  const std::shared_ptr<Job> job =
-      Job::Start([sessions = state_->sessions, exchange](Job& self) {
-        RunExchange(*sessions, *exchange, self);
-      });
+  const std::shared_ptr<Job> job = Job::Start([sessions = state_->sessions, exchange](Job& self) {
+    RunExchange(*sessions, *exchange, self);
+  });
   if (!job) {
     reply.page.failure = {.cause = OutcomeCode::kCannotConnect,
                           .reason = "no thread could be started for the request"};

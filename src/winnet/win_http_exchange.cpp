@@ -11,7 +11,6 @@ namespace quorvane {
 
 namespace {
 
-
 // Large enough that a range of the biggest chunk arrives in a few reads.
 constexpr DWORD kReadBytes = 256 * 1024;
 // Most room reserved up front for a body; larger ones grow as they arrive.

@@ -61,9 +61,9 @@ struct WinHttpExchange {
   std::vector<std::string> headerLines;  // "Name: value", sent in this order
   bool withBody = false;
   Bytes requestBody;
-  bool cookies = true;                   // the session's cookies are sent and kept
-  std::string proxy;                     // as the setting names it; empty: direct
-  std::int64_t maxBodyBytes = 0;         // 0: no bound
+  bool cookies = true;            // the session's cookies are sent and kept
+  std::string proxy;              // as the setting names it; empty: direct
+  std::int64_t maxBodyBytes = 0;  // 0: no bound
 
   // The reply.
   DWORD error = 0;  // a WinHTTP error: no complete reply

@@ -8,8 +8,8 @@
 
 #include "download/paced_wait.h"
 #include "download/request_state.h"
-#include "fetch/safe_request_text.h"
 #include "fetch/absolute_url.h"
+#include "fetch/safe_request_text.h"
 #include "winnet/win_http_errors.h"
 #include "winnet/win_http_exchange.h"
 
@@ -49,8 +49,8 @@ RequestFailure RunWithRedirects(SessionPool& sessions, const ProxySetting& proxy
     exchange.proxy = ProxyFor(proxy, hop.url);
     RunExchange(sessions, exchange, job);
     if (exchange.error != 0 || job.Cancelled()) return RequestFailure::kNone;
-    switch (FollowRedirect(hop, exchange.status, AbsoluteUrl(hop.url, exchange.location),
-                           OriginOf)) {
+    switch (
+        FollowRedirect(hop, exchange.status, AbsoluteUrl(hop.url, exchange.location), OriginOf)) {
       case RedirectStep::kFollowed:
         break;
       case RedirectStep::kDowngrade:

@@ -191,7 +191,7 @@ TEST(FetchPageTest, SuppliedCookiesAreSentAndMerged) {
 TEST(FetchPageTest, OversizedHeaderBlockLeavesNoHeadersAndNoCookies) {
   FakeHttpClient client;
   client.replyHeaders =
-      Concat("HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nX: ", BlankText(4961), "\r\n");
+      Concat("HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nX: ", Text(4961, ' '), "\r\n");
   ASSERT_EQ(TextLength(client.replyHeaders), 5000);
   PageReply reply = FetchPage(client, {.url = "http://h/"});
   EXPECT_EQ(reply.headers, "");
