@@ -20,7 +20,7 @@
 #include "download/range_downloader.h"
 #include "download/steady_clock.h"
 #include "download/stoppable_request.h"
-#include "net/http_adapters.h"
+#include "http/http_adapters.h"
 #include "text/code_page.h"
 
 namespace quorvane {

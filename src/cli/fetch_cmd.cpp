@@ -10,7 +10,7 @@
 #include "cli/terminal_text.h"
 #include "fetch/fetch_page.h"
 #include "fetch/safe_request_text.h"
-#include "net/http_adapters.h"
+#include "http/http_adapters.h"
 #include "text/code_page.h"
 
 namespace quorvane {

@@ -8,7 +8,7 @@
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
 #include "fetch/fetch_page.h"
-#include "net/http_adapters.h"
+#include "http/http_adapters.h"
 #include "resolve/fetch_text.h"
 #include "resolve/resolve_reply.h"
 #include "text/code_page.h"

@@ -16,7 +16,7 @@
 #include "gui/resources.h"
 #include "gui/wx_clipboard.h"
 #include "gui/wx_window_operations.h"
-#include "net/http_adapters.h"
+#include "http/http_adapters.h"
 
 namespace quorvane {
 namespace {

@@ -24,21 +24,6 @@ constexpr long kStallSeconds = 60;
 // announce far more than it sends. Beyond it the body grows as it arrives.
 constexpr std::int64_t kMaxReservedBytes = 64 << 20;
 
-// The hop's header lines for libcurl: a line with a name and nothing after its colon keeps its
-// header, with an empty value.
-std::vector<std::string> CurlLines(const std::vector<std::string>& lines) {
-  std::vector<std::string> given;
-  for (const std::string& line : lines) {
-    const int colon = FindText(line, ":");
-    if (colon > 1 && TrimSpaces(TextRight(line, TextLength(line) - colon)).empty()) {
-      given.push_back(EmptyHeaderLine(TextLeft(line, colon - 1)));
-    } else {
-      given.push_back(line);
-    }
-  }
-  return given;
-}
-
 struct BodySink {
   Bytes body;
   CURL* easy = nullptr;

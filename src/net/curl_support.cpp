@@ -59,6 +59,19 @@ std::string EmptyHeaderLine(std::string_view name) {
   return std::string(name) + ";";
 }
 
+std::vector<std::string> CurlLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> given;
+  for (const std::string& line : lines) {
+    const int colon = FindText(line, ":");
+    if (colon > 1 && TrimSpaces(TextRight(line, TextLength(line) - colon)).empty()) {
+      given.push_back(EmptyHeaderLine(TextLeft(line, colon - 1)));
+    } else {
+      given.push_back(line);
+    }
+  }
+  return given;
+}
+
 CurlHeaderList HeaderListOf(const std::vector<std::string>& lines) {
   CurlHeaderList list;
   const auto append = [&list](const char* line) {

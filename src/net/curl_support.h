@@ -10,6 +10,7 @@
 #include "download/http_request.h"
 #include "fetch/proxy_setting.h"
 #include "fetch/redirect_hop.h"
+#include "text/text.h"
 
 namespace quorvane {
 
@@ -42,6 +43,10 @@ using CurlHeaderList = std::unique_ptr<curl_slist, CurlDeleter<curl_slist_free_a
 // The line that sends header `name` with an empty value: "Name;", since "Name:" would take the
 // header away instead.
 [[nodiscard]] std::string EmptyHeaderLine(std::string_view name);
+
+// "Name: value" lines as libcurl takes them: a line with a name and nothing after its colon
+// keeps its header, with an empty value.
+[[nodiscard]] std::vector<std::string> CurlLines(const std::vector<std::string>& lines);
 
 // The request's header lines for libcurl, followed by a blank "Name:" for each header libcurl
 // would otherwise add on its own (a line the caller gave for the same name is still sent), so

@@ -14,7 +14,7 @@
 #include "app/start_up.h"
 #include "app/user_folders.h"
 #include "app/window_template.h"
-#include "net/http_adapters.h"
+#include "http/http_adapters.h"
 #include "wingui/keep_painted.h"
 #include "wingui/main_window.h"
 #include "wingui/resources.h"

@@ -1,4 +1,4 @@
-#include "net/http_adapters.h"
+#include "http/http_adapters.h"
 
 #include <utility>
 

@@ -101,7 +101,6 @@ void RunExchange(SessionPool& sessions, WinHttpExchange& exchange, Job& job) {
   const auto fail = [&exchange](DWORD error) {
     exchange.error = error;
     exchange.status = 0;
-    exchange.statusText.clear();
     exchange.rawHeaders.clear();
     exchange.replyBody.clear();
     exchange.location.clear();
@@ -178,7 +177,6 @@ void RunExchange(SessionPool& sessions, WinHttpExchange& exchange, Job& job) {
   ::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                         WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
   exchange.status = static_cast<int>(status);
-  exchange.statusText = Narrowed(QueryText(request, WINHTTP_QUERY_STATUS_TEXT));
   exchange.rawHeaders = HeaderBlock(request);
   exchange.location = Narrowed(QueryText(request, WINHTTP_QUERY_LOCATION));
   exchange.replyBody.clear();

@@ -68,7 +68,6 @@ struct WinHttpExchange {
   // The reply.
   DWORD error = 0;  // a WinHTTP error: no complete reply
   int status = 0;
-  std::string statusText;
   std::string rawHeaders;  // the status line and header lines, each ended by "\r\n"
   Bytes replyBody;
   bool tooLarge = false;

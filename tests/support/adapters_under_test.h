@@ -6,7 +6,7 @@
 // The HTTP adapters of the platform the tests are built for (MakePageClient, MakeRequestObject):
 // libcurl, or WinHTTP on Windows. Both are held to the same behaviour; where WinHTTP cannot help
 // differing, a test says so.
-#include "net/http_adapters.h"
+#include "http/http_adapters.h"
 #include "support/child_process.h"
 
 namespace quorvane {
