@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "download/outcome.h"
+#include "http/http_adapters.h"
 #include "net/curl_support.h"
 #include "ui/keep_painted_period.h"
 
@@ -186,6 +187,11 @@ HopReply CurlHttpClient::Carry(const RequestHop& hop, const ClientRequest& reque
                .reason = s.errorText[0] != '\0' ? s.errorText : curl_easy_strerror(result)};
   }
   return hopReply;
+}
+
+std::unique_ptr<PageClientBase> MakePageClient(std::function<void()> whileWaiting,
+                                               ProxySetting proxy) {
+  return std::make_unique<CurlHttpClient>(std::move(whileWaiting), std::move(proxy));
 }
 
 }  // namespace quorvane

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "http/http_adapters.h"
 #include "net/curl_support.h"
 
 namespace quorvane {
@@ -153,6 +154,11 @@ void CurlHttpRequest::Stop() {
   Transfer& t = *transfer_;
   if (t.running) curl_multi_remove_handle(t.multi.get(), t.easy.get());
   t.running = false;
+}
+
+std::shared_ptr<HttpRequest> MakeRequestObject(std::function<void()> whileWaiting,
+                                               ProxySetting proxy) {
+  return std::make_shared<CurlHttpRequest>(std::move(whileWaiting), std::move(proxy));
 }
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "download/outcome.h"
+#include "http/http_adapters.h"
 #include "ui/keep_painted_period.h"
 #include "winnet/win_http_errors.h"
 #include "winnet/win_http_exchange.h"
@@ -58,6 +59,11 @@ HopReply WinHttpClient::Carry(const RequestHop& hop, const ClientRequest& reques
                           .reason = DescribeError(exchange->error)};
   }
   return reply;
+}
+
+std::unique_ptr<PageClientBase> MakePageClient(std::function<void()> whileWaiting,
+                                               ProxySetting proxy) {
+  return std::make_unique<WinHttpClient>(std::move(whileWaiting), std::move(proxy));
 }
 
 }  // namespace quorvane

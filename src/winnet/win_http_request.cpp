@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "http/http_adapters.h"
 #include "winnet/win_http_errors.h"
 #include "winnet/win_http_exchange.h"
 
@@ -78,6 +79,11 @@ void WinHttpRequest::Stop() {
   if (t.job) t.job->Cancel();
   t.job.reset();
   t.exchange.reset();
+}
+
+std::shared_ptr<HttpRequest> MakeRequestObject(std::function<void()> whileWaiting,
+                                               ProxySetting proxy) {
+  return std::make_shared<WinHttpRequest>(std::move(whileWaiting), std::move(proxy));
 }
 
 }  // namespace quorvane
