@@ -4,32 +4,38 @@
 
 namespace quorvane {
 
+namespace {
+
+// The errors that name a cause of their own; every other one is a broken reply.
+struct Cause {
+  DWORD error;
+  RequestFailure failure;
+};
+constexpr Cause kCauses[] = {
+    {0, RequestFailure::kNone},
+    {ERROR_WINHTTP_UNRECOGNIZED_SCHEME, RequestFailure::kUnsupportedAddress},
+    {ERROR_WINHTTP_INVALID_URL, RequestFailure::kUnsupportedAddress},
+    {ERROR_WINHTTP_NAME_NOT_RESOLVED, RequestFailure::kHostNotFound},
+    {ERROR_WINHTTP_CANNOT_CONNECT, RequestFailure::kCannotConnect},
+    {ERROR_WINHTTP_TIMEOUT, RequestFailure::kConnectTimedOut},
+    {ERROR_WINHTTP_SECURE_FAILURE, RequestFailure::kTlsFailed},
+    {ERROR_WINHTTP_SECURE_CERT_DATE_INVALID, RequestFailure::kTlsFailed},
+    {ERROR_WINHTTP_SECURE_CERT_CN_INVALID, RequestFailure::kTlsFailed},
+    {ERROR_WINHTTP_SECURE_INVALID_CA, RequestFailure::kTlsFailed},
+    {ERROR_WINHTTP_SECURE_CERT_REV_FAILED, RequestFailure::kTlsFailed},
+    {ERROR_WINHTTP_SECURE_CHANNEL_ERROR, RequestFailure::kTlsFailed},
+    {ERROR_WINHTTP_SECURE_INVALID_CERT, RequestFailure::kTlsFailed},
+    {ERROR_WINHTTP_SECURE_CERT_REVOKED, RequestFailure::kTlsFailed},
+    {ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE, RequestFailure::kTlsFailed},
+};
+
+}  // namespace
+
 RequestFailure FailureOf(DWORD error) {
-  switch (error) {
-    case 0:
-      return RequestFailure::kNone;
-    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
-    case ERROR_WINHTTP_INVALID_URL:
-      return RequestFailure::kUnsupportedAddress;
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-      return RequestFailure::kHostNotFound;
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-      return RequestFailure::kCannotConnect;
-    case ERROR_WINHTTP_TIMEOUT:
-      return RequestFailure::kConnectTimedOut;
-    case ERROR_WINHTTP_SECURE_FAILURE:
-    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-    case ERROR_WINHTTP_SECURE_INVALID_CA:
-    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-    case ERROR_WINHTTP_SECURE_INVALID_CERT:
-    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
-      return RequestFailure::kTlsFailed;
-    default:
-      return RequestFailure::kReplyBroken;
+  for (const Cause& cause : kCauses) {
+    if (cause.error == error) return cause.failure;
   }
+  return RequestFailure::kReplyBroken;
 }
 
 std::string DescribeError(DWORD error) {
