@@ -48,7 +48,7 @@ void RequestObjectBase::Send() {
   }
   hop_ = RequestHop{.url = state_.url, .verb = "GET"};
   for (const auto& [name, value] : state_.requestHeaders) {
-    hop_.headerLines.push_back(name + ": " + value);
+    hop_.headerLines.push_back(Concat(name, ": ", value));
   }
   StartHop(hop_);
 }
