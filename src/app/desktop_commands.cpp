@@ -44,8 +44,14 @@ MainWindowHandlers DesktopCommands::Handlers() {
       .downloadClicked =
           [this] {
             RunWork(Work::Download, [this] {
-              DownloadCommand(*operations_, Globals().resolvedFile, *Globals().downloader,
-                              [this] { WhileWorking(); });
+              // A pause before a retry has no request to stop: Escape and closing the window
+              // end it here, at once.
+              DownloadCommand(*operations_, Globals().resolvedFile, *Globals().downloader, [this] {
+                WhileWorking();
+                if (stopAsked_) {
+                  Globals().downloader->Abort();
+                }
+              });
             });
           },
       .copyAddressClicked =

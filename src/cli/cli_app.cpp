@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/common_options.h"
+#include "cli/console.h"
 #include "cli/download_cmd.h"
 #include "cli/exit_codes.h"
 #include "cli/fetch_cmd.h"
@@ -57,6 +58,21 @@ void AddConnectionsOption(CLI::App& command, int& connections) {
       .add_option("--connections", connections,
                   _("Connections fetching consecutive ranges at once, appended in order"))
       ->check(CLI::Range(1, 16))
+      ->capture_default_str();
+}
+
+void AddRetryOptions(CLI::App& command, RetryOptions& retry) {
+  command
+      .add_option("--retries", retry.retries,
+                  _("Failures in a row with no new byte retried before the download ends (0: "
+                    "none)"))
+      ->check(CLI::Range(0, 100))
+      ->capture_default_str();
+  command
+      .add_option("--stall-timeout", retry.stallSeconds,
+                  _("Seconds without a byte after which a reply is abandoned and retried (0: no "
+                    "limit)"))
+      ->check(CLI::Range(0, 86400))
       ->capture_default_str();
 }
 
@@ -122,6 +138,7 @@ int RunCli(int argc, char** argv) {
   downloadCommand->add_option("--referrer", download.referrer, _("Value of the Referer header"));
   downloadCommand->add_option("URL", download.url, _("Address of the remote file"))->required();
   AddConnectionsOption(*downloadCommand, download.connections);
+  AddRetryOptions(*downloadCommand, download.retry);
   CLI::Option* fileArgument =
       downloadCommand->add_option("FILE", download.file, _("Local file to write"));
   downloadCommand
@@ -141,6 +158,7 @@ int RunCli(int argc, char** argv) {
                        _("Print one JSON object on stdout: the resolved fields, file, outcome and "
                          "md5_verdict"));
   AddConnectionsOption(*getCommand, get.connections);
+  AddRetryOptions(*getCommand, get.retry);
   getCommand->add_option("LINK", get.link, _("The share link, sent as given"))->required();
 
   FetchOptions fetch;
@@ -167,7 +185,7 @@ int RunCli(int argc, char** argv) {
     return app.exit(version);
   } catch (const CLI::ParseError& error) {
     // The help names the command being parsed, so a mistake shows what that command expects.
-    std::fprintf(stderr, "quorvane-cli: %s\n\n%s", error.what(), app.help().c_str());
+    WriteText(stderr, FormatMessage("quorvane-cli: %s\n\n", error.what()) + app.help());
     return kExitUsage;
   }
 

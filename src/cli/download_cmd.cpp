@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -16,10 +17,12 @@
 #include "cli/terminal_text.h"
 #include "download/md5_check.h"
 #include "download/outcome.h"
-#include "download/parallel_download.h"
+#include "download/paced_wait.h"
 #include "download/range_downloader.h"
 #include "download/steady_clock.h"
 #include "download/stoppable_request.h"
+#include "download/target_file.h"
+#include "download/transfer_engine.h"
 #include "http/http_adapters.h"
 #include "text/code_page.h"
 
@@ -43,10 +46,35 @@ int Report(const CommonOptions& common, const Outcome& outcome, const Md5Values&
   return exitCode;
 }
 
+// Says a retry on stderr: its cause, its pause and its count. A notice, not an error, so quiet
+// leaves it out.
+void TellRetry(const RetryNotice& notice, const CommonOptions& common, ProgressDisplay& display) {
+  if (common.quiet) {
+    return;
+  }
+  display.Finish();
+  const std::string cause = OutcomeMessage(notice.cause);
+  PrintMessage(stderr,
+               notice.pauseMs == 0
+                   ? FormatMessage(_("%s; retrying at once (try %d of %d)"), cause.c_str(),
+                                   notice.inRow, notice.retries)
+                   : FormatMessage(_("%s; retrying in %lld s (try %d of %d)"), cause.c_str(),
+                                   static_cast<long long>((notice.pauseMs + 999) / 1000),
+                                   notice.inRow, notice.retries));
+}
+
+RetrySettings RetriesOf(const RetryOptions& options) {
+  RetrySettings retry;
+  retry.retries = options.retries;
+  // A stall is a reason to retry; with no retries the request's own time-out stays the limit.
+  retry.stallMs = options.retries > 0 ? std::int64_t{options.stallSeconds} * 1000 : 0;
+  return retry;
+}
+
 // One connection, as the window downloads: Ctrl-C lets the range on its way arrive first.
-Outcome DownloadOverOneConnection(const Text& url, const Text& referrer, const Text& target,
-                                  int chunkKb, TargetLinks links, const CommonOptions& common,
-                                  ProgressDisplay& display) {
+TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer, const Text& target,
+                                         int chunkKb, const RetryOptions& retry, TargetLinks links,
+                                         const CommonOptions& common, ProgressDisplay& display) {
   const auto clock = std::make_shared<SteadyClock>();
   // The request object is made at Initialise, after `downloader` exists.
   RangeDownloader downloader(
@@ -58,63 +86,85 @@ Outcome DownloadOverOneConnection(const Text& url, const Text& referrer, const T
       clock);
   const bool initialised = downloader.Initialise(
       // The speed of one range swings too much to show; the display keeps its own average.
-      [&](const Text&, std::int64_t totalLength, std::int32_t, std::int32_t percentage) {
+      [&](const Text&, std::int64_t totalLength, std::int32_t, std::int32_t) {
         // Ctrl-C stops the transfer here, after a whole range has been appended.
         if (InterruptRequested()) {
           downloader.Abort();
         }
-        display.Update(totalLength, percentage);
+        display.Update(downloader.bytesDone(), totalLength);
       },
       nullptr);
   if (!initialised) {
-    return MakeOutcome(OutcomeCode::kNotInitialised);
+    return {MakeOutcome(OutcomeCode::kNotInitialised)};
   }
+  int retries = 0;
   downloader.SetTargetFile(target, links);
   downloader.SetSource(url, referrer);
   downloader.SetChunkSize(static_cast<std::uint8_t>(chunkKb));
+  downloader.SetRetries(RetriesOf(retry), [&](const RetryNotice& notice, std::int64_t msLeft) {
+    if (msLeft == notice.pauseMs) {
+      ++retries;
+      TellRetry(notice, common, display);
+    }
+    // Ctrl-C ends a pause at once.
+    if (InterruptRequested()) {
+      downloader.Abort();
+    }
+  });
   static_cast<void>(downloader.Start());
-  return downloader.outcome();
+  return {downloader.outcome(), retries};
 }
 
 // Several connections: Ctrl-C stops them at once, since every byte in the file is whole.
-Outcome DownloadInParallel(const Text& url, const Text& referrer, const Text& target,
-                           std::optional<int> chunkKb, int connections, TargetLinks links,
-                           const CommonOptions& common, ProgressDisplay& display) {
-  ParallelDownload download;
-  download.makeRequest = [&common] { return MakeRequestObject({}, common.proxy); };
-  download.clock = std::make_shared<SteadyClock>();
-  download.url = url;
-  download.referrer = referrer;
-  download.targetPath = target;
-  download.links = links;
-  download.connections = connections;
-  if (chunkKb) {
-    download.rangeBytes = (*chunkKb == 0 ? 4 : *chunkKb) * std::int64_t{1024};
+TransferResult DownloadInParallel(const Text& url, const Text& referrer, const Text& target,
+                                  std::optional<int> chunkKb, int connections,
+                                  const RetryOptions& retry, TargetLinks links,
+                                  const CommonOptions& common, ProgressDisplay& display) {
+  AppendFile file;
+  if (const Outcome refused = OpenTargetFile(file, target, links);
+      refused.code != OutcomeCode::kNone) {
+    return {refused};
   }
-  download.progress = [&display](std::int64_t totalLength, std::int64_t fileLength) {
-    display.Update(totalLength, TruncateToInteger(static_cast<double>(fileLength) * 100.0 /
-                                                  static_cast<double>(totalLength)));
+  Transfer transfer;
+  transfer.makeRequest = [&common] { return MakeRequestObject({}, common.proxy); };
+  transfer.clock = std::make_shared<SteadyClock>();
+  transfer.url = url;
+  transfer.referrer = referrer;
+  transfer.connections = connections;
+  transfer.rangeBytes =
+      chunkKb ? (*chunkKb == 0 ? 4 : *chunkKb) * std::int64_t{1024} : kParallelRangeBytes;
+  transfer.firstRangeBytes = std::min(transfer.rangeBytes, kFirstParallelRangeBytes);
+  transfer.waitStepMs = static_cast<int>(kWhileWaitingPeriod.count());
+  transfer.retry = RetriesOf(retry);
+  transfer.threads = true;
+  transfer.progress = [&display](const TransferProgress& progress) {
+    display.Update(progress.bytesDone, progress.totalLength);
+    return true;
   };
-  download.connectionRefused = [&display, &common] {
+  transfer.stopAsked = InterruptRequested;
+  transfer.retrying = [&](const RetryNotice& notice) { TellRetry(notice, common, display); };
+  transfer.connectionRefused = [&display, &common] {
     if (!common.quiet) {
       display.Finish();
       PrintError(_("the server refused some connections; carrying on with the others"));
     }
   };
-  download.stopAsked = InterruptRequested;
 #ifdef __GLIBC__
   // Ranges of a MiB or more come and go on every connection's thread; mapped on their own,
   // they go back to the system when freed instead of piling up in per-thread heaps.
   mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
 #endif
-  return RunParallelDownload(download);
+  const TransferResult result = RunTransfer(transfer, file);
+  CloseTargetFile(file, result.outcome);
+  return result;
 }
 
 }  // namespace
 
 DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
-                           std::optional<int> chunkKb, int connections, TargetLinks links,
-                           const Text& expectedMd5, const CommonOptions& common) {
+                           std::optional<int> chunkKb, int connections, const RetryOptions& retry,
+                           TargetLinks links, const Text& expectedMd5,
+                           const CommonOptions& common) {
   // The downloader names files in code page 936; a path that does not survive the trip would
   // have the bytes land in a file of another name.
   const Text target = Cp936FromUtf8(fileUtf8);
@@ -126,26 +176,29 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
 
   CatchInterrupt();
   ProgressDisplay display(stderr, fileUtf8, !common.quiet);
-  const Outcome transfer =
-      connections > 1
-          ? DownloadInParallel(url, referrer, target, chunkKb, connections, links, common, display)
-          : DownloadOverOneConnection(url, referrer, target,
-                                      chunkKb.value_or(kDefaultChunkKilobytes), links, common,
-                                      display);
+  const TransferResult result =
+      connections > 1 ? DownloadInParallel(url, referrer, target, chunkKb, connections, retry,
+                                           links, common, display)
+                      : DownloadOverOneConnection(url, referrer, target,
+                                                  chunkKb.value_or(kDefaultChunkKilobytes), retry,
+                                                  links, common, display);
+  const Outcome& transfer = result.outcome;
   display.Finish();
   const int transferExit = Report(common, transfer);
   if (transfer.code != OutcomeCode::kComplete || !IsMd5Text(expectedMd5)) {
-    return {transferExit, transfer.code};
+    return {transferExit, transfer.code, OutcomeCode::kNone, result.retries};
   }
   const Text actualMd5 = FileMd5(target, links, {});
   const Outcome check = Md5Outcome(actualMd5, expectedMd5);
-  return {Report(common, check, {expectedMd5, actualMd5}), transfer.code, check.code};
+  return {Report(common, check, {expectedMd5, actualMd5}), transfer.code, check.code,
+          result.retries};
 }
 
 int RunDownload(const DownloadOptions& options, const CommonOptions& common) {
   // The user named FILE, so it may be a link; no MD5 is known for a bare address.
   return DownloadToFile(Cp936FromUtf8(options.url), Cp936FromUtf8(options.referrer), options.file,
-                        options.chunkKb, options.connections, TargetLinks::kFollow, Text(), common)
+                        options.chunkKb, options.connections, options.retry, TargetLinks::kFollow,
+                        Text(), common)
       .exitCode;
 }
 

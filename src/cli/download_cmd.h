@@ -16,6 +16,7 @@ struct DownloadOptions {
   // 0 to 255; 0 means 4. Unset: 20, or 2 MiB with several connections.
   std::optional<int> chunkKb;
   int connections = 1;  // 1 to 16
+  RetryOptions retry;
   std::string referrer;
   std::string url;
   std::string file;  // UTF-8 path
@@ -25,6 +26,7 @@ struct DownloadEnd {
   int exitCode = 0;
   OutcomeCode transfer = OutcomeCode::kNone;
   OutcomeCode check = OutcomeCode::kNone;  // kNone when the file was not compared
+  int retries = 0;                         // retries the transfer used
 };
 
 // Downloads `url` into `fileUtf8` range by range, continuing what the file already holds, and
@@ -35,8 +37,9 @@ struct DownloadEnd {
 // the check when there was one: see ExitCodeFor.
 [[nodiscard]] DownloadEnd DownloadToFile(const Text& url, const Text& referrer,
                                          const std::string& fileUtf8, std::optional<int> chunkKb,
-                                         int connections, TargetLinks links,
-                                         const Text& expectedMd5, const CommonOptions& common);
+                                         int connections, const RetryOptions& retry,
+                                         TargetLinks links, const Text& expectedMd5,
+                                         const CommonOptions& common);
 
 // `quorvane-cli download`.
 [[nodiscard]] int RunDownload(const DownloadOptions& options, const CommonOptions& common);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/console.h"
 #include "cli/download_cmd.h"
 #include "cli/exit_codes.h"
 #include "cli/json_summary.h"
@@ -69,13 +70,13 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
     path += '/';
   }
   path += name;
-  const DownloadEnd end =
-      DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt, options.connections,
-                     TargetLinks::kRefuse, options.noVerify ? Text() : resolved.fileMd5, common);
+  const DownloadEnd end = DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt,
+                                         options.connections, options.retry, TargetLinks::kRefuse,
+                                         options.noVerify ? Text() : resolved.fileMd5, common);
   if (options.json && end.transfer != OutcomeCode::kNone) {
-    std::printf(
-        "%s\n",
-        GetJson(resolved, path, end.transfer, VerdictOf(options, resolved, end.check)).c_str());
+    WriteText(stdout, GetJson(resolved, path, end.transfer, VerdictOf(options, resolved, end.check),
+                              end.retries) +
+                          "\n");
   }
   return end.exitCode;
 }

@@ -13,6 +13,7 @@ struct GetOptions {
   bool noVerify = false;  // for services whose MD5 is not the file's
   bool json = false;      // a JSON summary on stdout, the outcome texts on stderr
   int connections = 1;    // 1 to 16
+  RetryOptions retry;
 };
 
 // `quorvane-cli get`: resolves the link, then downloads the file into the folder under its

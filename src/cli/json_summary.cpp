@@ -119,11 +119,12 @@ std::string ResolveJson(const ResolvedFile& resolved) {
 }
 
 std::string GetJson(const ResolvedFile& resolved, const std::string& fileUtf8, OutcomeCode transfer,
-                    Md5Verdict verdict) {
+                    Md5Verdict verdict, int retries) {
   nlohmann::ordered_json object = ResolvedObject(resolved);
   object["file"] = fileUtf8;
   object["outcome"] = OutcomeCodeName(transfer);
   object["md5_verdict"] = Md5VerdictName(verdict);
+  object["retries"] = retries;
   return Dump(object);
 }
 

@@ -26,9 +26,9 @@ enum class Md5Verdict {
 // address as UTF-8 strings (null where the reply had none).
 [[nodiscard]] std::string ResolveJson(const ResolvedFile& resolved);
 
-// `get --json`: the resolved fields, then the file's path, the transfer's outcome and the MD5
-// verdict.
+// `get --json`: the resolved fields, then the file's path, the transfer's outcome, the MD5
+// verdict and the number of retries the transfer used.
 [[nodiscard]] std::string GetJson(const ResolvedFile& resolved, const std::string& fileUtf8,
-                                  OutcomeCode transfer, Md5Verdict verdict);
+                                  OutcomeCode transfer, Md5Verdict verdict, int retries);
 
 }  // namespace quorvane

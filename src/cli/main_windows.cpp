@@ -12,29 +12,14 @@
 #include "cli/cli_app.h"
 #include "text/wide_text.h"
 
-namespace {
-
-// Lets the progress line's carriage return and erase-to-end work on a Windows console.
-void UseTerminalSequences(DWORD handleId) {
-  const HANDLE console = ::GetStdHandle(handleId);
-  DWORD mode = 0;
-  if (::GetConsoleMode(console, &mode)) {
-    ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  }
-}
-
-}  // namespace
-
-// The program's texts are UTF-8, as on Linux: the console is told so, and the arguments are
-// taken as wide characters, since the narrow ones are in the ANSI code page and lose what it
+// The program's texts are UTF-8, as on Linux (a console gets them as UTF-16), and the arguments
+// are taken as wide characters, since the narrow ones are in the ANSI code page and lose what it
 // cannot hold.
 int main() {
-  ::SetConsoleOutputCP(CP_UTF8);
   // Bytes out as they are: fetch writes a page's body to stdout, which text mode would change,
   // and lines end as on Linux.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  UseTerminalSequences(STD_ERROR_HANDLE);
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> arguments;

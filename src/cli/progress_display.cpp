@@ -1,9 +1,10 @@
 #include "cli/progress_display.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
+
+#include "cli/console.h"
+#include "text/text.h"
 
 namespace quorvane {
 
@@ -17,36 +18,37 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 ProgressDisplay::ProgressDisplay(std::FILE* terminal, std::string targetPathUtf8, bool wanted)
     : terminal_(terminal),
       targetPath_(std::move(targetPathUtf8)),
-      enabled_(wanted && isatty(fileno(terminal)) == 1),
+      enabled_(wanted && IsTerminal(terminal)),
       start_(std::chrono::steady_clock::now()),
       lengthAtStart_(enabled_ ? FileLength() : 0) {}
 
-void ProgressDisplay::Update(std::int64_t totalLength, std::int32_t percentage) {
+void ProgressDisplay::Update(std::int64_t bytesDone, std::int64_t totalLength) {
   if (!enabled_) {
     return;
   }
   const auto now = std::chrono::steady_clock::now();
-  if (drawn_ && now - lastDraw_ < kRedrawInterval && percentage < 100) {
+  if (drawn_ && now - lastDraw_ < kRedrawInterval && bytesDone < totalLength) {
     return;
   }
   lastDraw_ = now;
   drawn_ = true;
-  // The file holds exactly the bytes received, which the percentage gives only coarsely.
-  const std::int64_t done = FileLength();
+  const std::int64_t done = bytesDone;
+  const std::int32_t percentage =
+      totalLength <= 0
+          ? 0
+          : TruncateToInteger(static_cast<double>(done) * 100.0 / static_cast<double>(totalLength));
   const auto elapsedMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
   speed_.Add(elapsedMs, done);
   const ProgressFigures figures{
       done, totalLength, percentage, speed_.KbPerSecond(),
       EstimateSecondsLeft(totalLength - done, done - lengthAtStart_, elapsedMs)};
-  // Carriage return and erase-to-end keep the line in place however its width changes.
-  std::fprintf(terminal_, "\r%s\x1b[K", FormatProgressLine(figures).c_str());
-  std::fflush(terminal_);
+  RedrawLine(terminal_, FormatProgressLine(figures));
 }
 
 void ProgressDisplay::Finish() {
   if (drawn_) {
-    std::fputc('\n', terminal_);
+    WriteText(terminal_, "\n");
     drawn_ = false;
   }
 }

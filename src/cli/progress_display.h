@@ -15,7 +15,8 @@ class ProgressDisplay {
  public:
   ProgressDisplay(std::FILE* terminal, std::string targetPathUtf8, bool wanted);
 
-  void Update(std::int64_t totalLength, std::int32_t percentage);
+  // The file holds `bytesDone` of `totalLength` bytes.
+  void Update(std::int64_t bytesDone, std::int64_t totalLength);
   // Ends the progress line, so that the outcome or a notice gets a line of its own; the next
   // update starts a new one.
   void Finish();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/json_summary.h"
 #include "cli/messages.h"
@@ -55,7 +56,7 @@ int RunResolve(const ResolveOptions& options, const CommonOptions& common) {
   ResolvedFile resolved;
   const int exitCode = ResolveAndPrint(options, common, options.json ? nullptr : stdout, resolved);
   if (exitCode == kExitSuccess && options.json) {
-    std::printf("%s\n", ResolveJson(resolved).c_str());
+    WriteText(stdout, ResolveJson(resolved) + "\n");
   }
   return exitCode;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cli/console.h"
 #include "text/code_page.h"
 
 namespace quorvane {
@@ -84,13 +85,11 @@ void PrintLine(std::FILE* stream, const Text& text) {
 }
 
 void PrintMessage(std::FILE* stream, const std::string& utf8) {
-  const std::string shown = VisibleText(utf8);
-  std::fwrite(shown.data(), 1, shown.size(), stream);
-  std::fputc('\n', stream);
+  WriteText(stream, VisibleText(utf8) + "\n");
 }
 
 void PrintError(const std::string& utf8Reason) {
-  std::fprintf(stderr, "quorvane-cli: %s\n", VisibleText(utf8Reason).c_str());
+  WriteText(stderr, "quorvane-cli: " + VisibleText(utf8Reason) + "\n");
 }
 
 void WriteHeaderBlock(std::FILE* stream, const Text& block) {
@@ -103,7 +102,7 @@ void WriteHeaderBlock(std::FILE* stream, const Text& block) {
     shown += "\r\n";
     start = lineEnd + 2;
   }
-  std::fwrite(shown.data(), 1, shown.size(), stream);
+  WriteText(stream, shown);
 }
 
 void WriteBytes(std::FILE* stream, const Bytes& bytes) {

@@ -36,6 +36,21 @@ void ShowProgress(WindowOperations& window, const Text& targetPath, std::int64_t
                         NumberToText(percentage), kSpeed, NumberToText(speedKbPerS), " KB/S"));
 }
 
+void ShowRetry(WindowOperations& window, const Text& targetPath, const RetryNotice& notice,
+               std::int64_t msLeft) {
+  static const Text kFailed = Cp936FromUtf8("\r\n下载出错：");
+  static const Text kAtOnce = Cp936FromUtf8("\r\n立即重试（第 ");
+  static const Text kSecondsLeft = Cp936FromUtf8(" 秒后重试（第 ");
+  static const Text kOf = Cp936FromUtf8(" 次，共 ");
+  static const Text kTimes = Cp936FromUtf8(" 次）");
+  const Text when = msLeft <= 0
+                        ? kAtOnce
+                        : Concat(Text("\r\n"), NumberToText((msLeft + 999) / 1000), kSecondsLeft);
+  window.SetText(Control::透明标签1,
+                 Concat(targetPath, kFailed, notice.cause.text, when, NumberToText(notice.inRow),
+                        kOf, NumberToText(notice.retries), kTimes));
+}
+
 void OnProgress(WindowOperations& window, const Text& targetPath, std::int64_t totalLength,
                 std::int32_t speedKbPerS, std::int32_t percentage) {
   ShowProgress(window, Text(targetPath), totalLength, speedKbPerS, percentage);
@@ -47,7 +62,7 @@ void OnFinished(WindowOperations& window, const Text& /*url*/, std::int32_t /*st
 }
 
 void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
-                     RangeDownloader& downloader, const std::function<void()>& whileHashing) {
+                     RangeDownloader& downloader, const std::function<void()>& whileWaiting) {
   static const Text kNoAddress = Cp936FromUtf8("下载地址不正确，请检查地址是否已经解析！");
   static const Text kReminder = Cp936FromUtf8("友情提醒：");
 
@@ -63,11 +78,11 @@ void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
                 std::int32_t percentage) {
         OnProgress(window, targetPath, totalLength, speedKbPerS, percentage);
       },
-      [&window, &resolved, &downloader, whileHashing](const Text& url, std::int32_t status,
+      [&window, &resolved, &downloader, whileWaiting](const Text& url, std::int32_t status,
                                                       const Text& statusMessage,
                                                       std::int32_t percentage) {
         OnFinished(window, url, status,
-                   OutcomeWithMd5Check(statusMessage, url, downloader, resolved, whileHashing),
+                   OutcomeWithMd5Check(statusMessage, url, downloader, resolved, whileWaiting),
                    percentage);
       });
   // Joined as typed: the folder text is expected to end with a separator.
@@ -75,6 +90,13 @@ void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
       Concat(window.GetText(Control::编辑框_路径), window.GetText(Control::编辑框_名称)));
   downloader.SetSource(resolved.downloadAddress, Text());
   downloader.SetChunkSize(kDefaultChunkKilobytes);
+  downloader.SetRetries(DefaultRetries(), [&window, &downloader, whileWaiting](
+                                              const RetryNotice& notice, std::int64_t msLeft) {
+    ShowRetry(window, downloader.targetPath(), notice, msLeft);
+    if (whileWaiting) {
+      whileWaiting();
+    }
+  });
   // The user learns the outcome from the finished routine.
   static_cast<void>(downloader.Start());
 }

@@ -20,11 +20,16 @@ void OnProgress(WindowOperations& window, const Text& targetPath, std::int64_t t
 void OnFinished(WindowOperations& window, const Text& url, std::int32_t status,
                 const Text& statusMessage, std::int32_t percentage);
 
+// Shows on the download page that a retry is waited for: its cause and the seconds left.
+void ShowRetry(WindowOperations& window, const Text& targetPath, const RetryNotice& notice,
+               std::int64_t msLeft);
+
 // The download button: downloads the last resolved file into the chosen folder, blocking until
-// the transfer has ended. A complete file is then checked against the MD5 the resolving
-// service stated, when it stated one; the outcome box says the result on a second line.
-// `whileHashing` is called now and then during that check, so that the window stays painted.
+// the transfer has ended, retrying failures that may pass. A complete file is then checked
+// against the MD5 the resolving service stated, when it stated one; the outcome box says the
+// result on a second line. `whileWaiting` is called now and then during a pause before a retry
+// and during that check, so that the window stays painted; it may Abort the downloader.
 void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
-                     RangeDownloader& downloader, const std::function<void()>& whileHashing = {});
+                     RangeDownloader& downloader, const std::function<void()>& whileWaiting = {});
 
 }  // namespace quorvane

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "text/text.h"
 
@@ -16,6 +19,17 @@ enum class RequestFailure {
   kTlsFailed,           // the secure connection could not be made or verified
   kReplyBroken,         // connected, but the reply broke off or was not HTTP
   kInsecureRedirect,    // a redirect from https to http, which is not followed
+};
+
+// What had arrived of a reply when it broke off, or so far while it is under way.
+struct ReplySoFar {
+  int status = 0;  // 0: not even the status line came
+  Text statusText;
+  std::vector<std::pair<Text, Text>> headers;
+  Bytes body;
+
+  // Repeated fields read as one list, as HTTP defines; the empty text when there is none.
+  [[nodiscard]] Text Header(const Text& name) const;
 };
 
 // One HTTP request object, reused for every range of every transfer. An adapter keeps its
@@ -44,6 +58,13 @@ class HttpRequest {
   [[nodiscard]] virtual Text GetResponseHeader(const Text& name) = 0;
   // Once the request is complete with status 0: why no reply came; kNone otherwise.
   [[nodiscard]] virtual RequestFailure Failure() = 0;
+  // Body bytes of the current reply received so far, also while it is under way: a count that
+  // stands still tells a stalled reply from a slow one.
+  [[nodiscard]] virtual std::int64_t BytesReceived() = 0;
+  // What had arrived of a reply that broke off (Failure() kReplyBroken) or of one still under
+  // way, so that the bytes of a cut reply are not lost; nothing (status 0) otherwise, and where
+  // the adapter cannot look at a reply under way.
+  [[nodiscard]] virtual ReplySoFar PartialReply() = 0;
 };
 
 }  // namespace quorvane

@@ -37,6 +37,8 @@ void RangeDownloader::Uninitialise() {
   chunkSize_ = 0;
   progressCallback_ = nullptr;
   finishedCallback_ = nullptr;
+  retry_ = {};
+  retryCallback_ = nullptr;
   targetPath_.clear();
   targetLinks_ = TargetLinks::kRefuse;
   outcome_ = {};
@@ -60,7 +62,17 @@ bool RangeDownloader::Initialise(ProgressRoutine progress, FinishedRoutine finis
   abortRequested_ = false;
   chunkSize_ = kDefaultChunkSize;
   timeoutMs_ = TimeoutFor(chunkSize_);
+  retry_ = {};
+  retryCallback_ = nullptr;
   return true;
+}
+
+void RangeDownloader::SetRetries(const RetrySettings& retry, RetryRoutine retrying) {
+  if (!initialised_ || busy_) {
+    return;
+  }
+  retry_ = retry;
+  retryCallback_ = std::move(retrying);
 }
 
 void RangeDownloader::SetChunkSize(std::uint8_t kilobytes) {

@@ -8,7 +8,8 @@
 #include "download/clock.h"
 #include "download/http_request.h"
 #include "download/outcome.h"
-#include "download/range_reply.h"
+#include "download/retry_policy.h"
+#include "download/transfer_engine.h"
 #include "text/text.h"
 
 namespace quorvane {
@@ -23,6 +24,10 @@ using ProgressRoutine = std::function<void(const Text& targetPath, std::int64_t 
 // Called once when a Start ends, with the outcome's text; its code is outcome().
 using FinishedRoutine = std::function<void(const Text& url, std::int32_t status,
                                            const Text& statusMessage, std::int32_t percentage)>;
+// Called when a pause before a retry begins (`msLeft` is then the notice's whole pause) and
+// about every 50 ms of it, with the time left: a window shows it and stays painted, and may
+// Abort, which ends the pause at once.
+using RetryRoutine = std::function<void(const RetryNotice& notice, std::int64_t msLeft)>;
 
 // Fetches one remote file into a local file in fixed-size byte ranges, each appended to the
 // file, so that a transfer that stopped part-way continues from the file's length next time.
@@ -48,6 +53,9 @@ class RangeDownloader {
   void SetSource(const Text& url, const Text& referrer);
   // A name that came from a server keeps the default: never opened through a symbolic link.
   bool SetTargetFile(const Text& path, TargetLinks links = TargetLinks::kRefuse);
+  // Failures that may pass are retried as `retry` says, telling `retrying` about each pause.
+  // Initialise turns retries off: the first failure ends the transfer.
+  void SetRetries(const RetrySettings& retry, RetryRoutine retrying);
   // Runs the whole transfer; true only when it ended with the file complete.
   [[nodiscard]] bool Start();
   void ResetCounters();
@@ -70,16 +78,12 @@ class RangeDownloader {
   [[nodiscard]] std::int64_t totalLength() const { return totalLength_; }
   [[nodiscard]] bool abortRequested() const { return abortRequested_; }
   [[nodiscard]] std::int32_t chunkSize() const { return chunkSize_; }
+  [[nodiscard]] const RetrySettings& retry() const { return retry_; }
 
  private:
   [[nodiscard]] std::int32_t Percentage() const;
-  // Returns the time of sending.
-  [[nodiscard]] std::int64_t SendRangeRequest(HttpRequest& request, std::int64_t nextOffset);
-  // These return false, with the outcome set, when the transfer must end.
-  [[nodiscard]] bool AwaitReply(HttpRequest& request, std::int64_t sendTime);
-  [[nodiscard]] bool AppendReply(const RangeReply& reply, AppendFile& file,
-                                 std::int64_t& nextOffset);
-  void ReportProgress(std::int64_t sendTime);
+  // `requestMs`: how long the request that brought the range took.
+  void ReportProgress(std::int64_t requestMs);
 
   std::function<std::shared_ptr<HttpRequest>()> makeRequest_;
   std::shared_ptr<Clock> clock_;
@@ -99,6 +103,9 @@ class RangeDownloader {
   std::int64_t totalLength_ = 0;
   bool abortRequested_ = false;
   std::int32_t chunkSize_ = 0;
+  RetrySettings retry_;
+  RetryRoutine retryCallback_;
+  RetryNotice retryNotice_;  // of the pause under way
 };
 
 }  // namespace quorvane

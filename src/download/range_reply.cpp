@@ -1,5 +1,6 @@
 #include "download/range_reply.h"
 
+#include <functional>
 #include <utility>
 
 namespace quorvane {
@@ -13,11 +14,21 @@ bool IsIdentityEncoding(const Text& contentEncoding) {
   return contentEncoding.empty() || ToLowerCase(TrimSpaces(contentEncoding)) == "identity";
 }
 
+// What the checks read of a reply, whole or cut.
+struct ReplyView {
+  int status = 0;
+  Text statusText;
+  std::function<Text(const Text&)> header;
+  // Read only once every other check has passed.
+  std::function<Bytes()> body;
+  bool whole = true;
+};
+
 // The reply's Content-Range, when it is there, well formed, names a total (and a range when
 // `rangeRequired`) and that total is the one learned so far.
-std::optional<ContentRange> ReadContentRange(HttpRequest& request, bool rangeRequired,
+std::optional<ContentRange> ReadContentRange(const ReplyView& view, bool rangeRequired,
                                              std::int64_t learnedTotal, Outcome& outcome) {
-  const Text header = request.GetResponseHeader("Content-Range");
+  const Text header = view.header("Content-Range");
   if (header.empty()) {
     outcome = MakeOutcome(OutcomeCode::kLengthUnknown);
     return std::nullopt;
@@ -39,6 +50,57 @@ std::optional<ContentRange> ReadContentRange(HttpRequest& request, bool rangeReq
   return contentRange;
 }
 
+RangeReply Judge(const ReplyView& view, std::int64_t offset, std::int64_t learnedTotal) {
+  RangeReply reply;
+  if (view.status >= 300 && view.status != kRangeNotSatisfiable) {
+    reply.outcome = {OutcomeCode::kHttpError, view.statusText};
+    return reply;
+  }
+  if (view.status != kPartialContent && view.status != kRangeNotSatisfiable) {
+    reply.outcome = MakeOutcome(OutcomeCode::kNoRanges);
+    return reply;
+  }
+  const std::optional<ContentRange> contentRange =
+      ReadContentRange(view, view.status == kPartialContent, learnedTotal, reply.outcome);
+  if (!contentRange) {
+    return reply;
+  }
+  reply.total = *contentRange->total;
+  // A 416 says that the first byte asked for lies at or past the end of the remote file. Its
+  // body is no part of the file. The local file is complete only if it has exactly the size
+  // the reply names.
+  if (view.status == kRangeNotSatisfiable) {
+    if (reply.total != offset) {
+      reply.outcome = MakeOutcome(OutcomeCode::kLocalLengthDiffers);
+    } else if (!view.whole) {
+      // Whether the file is complete is for a whole reply to say.
+      reply.outcome = MakeOutcome(OutcomeCode::kReplyBroken);
+    }
+    return reply;
+  }
+  const ByteRange range = *contentRange->range;
+  if (range.first != offset) {
+    reply.outcome = MakeOutcome(OutcomeCode::kRangeMismatch);
+    return reply;
+  }
+  // A compressed body is not the file's bytes.
+  if (!IsIdentityEncoding(view.header("Content-Encoding"))) {
+    reply.outcome = MakeOutcome(OutcomeCode::kEncoded);
+    return reply;
+  }
+  Bytes body = view.body();
+  const auto length = static_cast<std::int64_t>(body.size());
+  if (view.whole ? length != range.last - range.first + 1 : length > range.last - range.first + 1) {
+    reply.outcome = MakeOutcome(OutcomeCode::kBodyLengthMismatch);
+    return reply;
+  }
+  if (length > 0) {
+    reply.range = ByteRange{range.first, range.first + length - 1};
+  }
+  reply.body = std::move(body);
+  return reply;
+}
+
 }  // namespace
 
 void SendRangeRequest(HttpRequest& request, const Text& url, const Text& referrer,
@@ -56,54 +118,22 @@ void SendRangeRequest(HttpRequest& request, const Text& url, const Text& referre
 }
 
 RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset, std::int64_t learnedTotal) {
-  RangeReply reply;
   // No server answered: that, not a missing range, is what the user must hear.
   if (const RequestFailure failure = request.Failure(); failure != RequestFailure::kNone) {
+    RangeReply reply;
     reply.outcome = MakeOutcome(OutcomeOf(failure));
     return reply;
   }
-  const int status = request.Status();
-  if (status >= 300 && status != kRangeNotSatisfiable) {
-    reply.outcome = {OutcomeCode::kHttpError, request.StatusText()};
-    return reply;
-  }
-  if (status != kPartialContent && status != kRangeNotSatisfiable) {
-    reply.outcome = MakeOutcome(OutcomeCode::kNoRanges);
-    return reply;
-  }
-  const std::optional<ContentRange> contentRange =
-      ReadContentRange(request, status == kPartialContent, learnedTotal, reply.outcome);
-  if (!contentRange) {
-    return reply;
-  }
-  reply.total = *contentRange->total;
-  // A 416 says that the first byte asked for lies at or past the end of the remote file. Its
-  // body is no part of the file. The local file is complete only if it has exactly the size
-  // the reply names.
-  if (status == kRangeNotSatisfiable) {
-    if (reply.total != offset) {
-      reply.outcome = MakeOutcome(OutcomeCode::kLocalLengthDiffers);
-    }
-    return reply;
-  }
-  const ByteRange range = *contentRange->range;
-  if (range.first != offset) {
-    reply.outcome = MakeOutcome(OutcomeCode::kRangeMismatch);
-    return reply;
-  }
-  // A compressed body is not the file's bytes.
-  if (!IsIdentityEncoding(request.GetResponseHeader("Content-Encoding"))) {
-    reply.outcome = MakeOutcome(OutcomeCode::kEncoded);
-    return reply;
-  }
-  Bytes body = request.ResponseBody();
-  if (static_cast<std::int64_t>(body.size()) != range.last - range.first + 1) {
-    reply.outcome = MakeOutcome(OutcomeCode::kBodyLengthMismatch);
-    return reply;
-  }
-  reply.range = range;
-  reply.body = std::move(body);
-  return reply;
+  return Judge({request.Status(), request.StatusText(),
+                [&request](const Text& name) { return request.GetResponseHeader(name); },
+                [&request] { return request.ResponseBody(); }, true},
+               offset, learnedTotal);
+}
+
+RangeReply JudgeCutReply(const ReplySoFar& cut, std::int64_t offset, std::int64_t learnedTotal) {
+  return Judge({cut.status, cut.statusText, [&cut](const Text& name) { return cut.Header(name); },
+                [&cut] { return cut.body; }, false},
+               offset, learnedTotal);
 }
 
 }  // namespace quorvane

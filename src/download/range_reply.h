@@ -33,4 +33,10 @@ struct RangeReply {
 [[nodiscard]] RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset,
                                          std::int64_t learnedTotal);
 
+// The same checks for a reply that broke off after its status line: kNone when its status and
+// headers pass them and its body is no longer than the range, whose first bytes it then is
+// (`range` absent when no byte came). Otherwise the check that failed, and nothing is kept.
+[[nodiscard]] RangeReply JudgeCutReply(const ReplySoFar& cut, std::int64_t offset,
+                                       std::int64_t learnedTotal);
+
 }  // namespace quorvane

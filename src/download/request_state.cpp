@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace quorvane {
 
@@ -31,7 +32,20 @@ std::int64_t AskedLength(const Text& range) {
   return last - first < kLargest ? last - first + 1 : kLargest;
 }
 
+Text JoinedHeader(const std::vector<std::pair<Text, Text>>& headers, const Text& name) {
+  Text joined;
+  for (const auto& [headerName, value] : headers) {
+    if (!EqualsIgnoringCase(headerName, name)) continue;
+    joined += joined.empty() ? value : ", " + value;
+  }
+  return joined;
+}
+
 }  // namespace
+
+Text ReplySoFar::Header(const Text& name) const {
+  return JoinedHeader(headers, name);
+}
 
 Text TrimWhitespace(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -64,12 +78,27 @@ void RequestState::ClearReply() {
   responseHeaders.clear();
   Bytes().swap(body);
   failure = RequestFailure::kNone;
+  broken = {};
 }
 
 void RequestState::Fail(RequestFailure why) {
   ClearReply();
   failure = why;
   readyState = HttpRequest::kReadyStateComplete;
+}
+
+void RequestState::FailKeepingReply(int statusCode) {
+  ReplySoFar kept{statusCode, std::move(statusText), std::move(responseHeaders), std::move(body)};
+  Fail(RequestFailure::kReplyBroken);
+  if (statusCode != 0) broken = std::move(kept);
+}
+
+ReplySoFar RequestState::PartialReply(int statusCode) const {
+  if (readyState == HttpRequest::kReadyStateComplete) {
+    return failure == RequestFailure::kReplyBroken ? broken : ReplySoFar();
+  }
+  if (readyState != kOpened || statusCode == 0) return {};
+  return {statusCode, statusText, responseHeaders, body};
 }
 
 void RequestState::BackToIdle() {
@@ -95,12 +124,7 @@ RequestFailure RequestState::Failure() const {
 
 Text RequestState::GetResponseHeader(const Text& name) const {
   if (readyState != HttpRequest::kReadyStateComplete) return {};
-  Text joined;
-  for (const auto& [headerName, value] : responseHeaders) {
-    if (!EqualsIgnoringCase(headerName, name)) continue;
-    joined += joined.empty() ? value : ", " + value;
-  }
-  return joined;
+  return JoinedHeader(responseHeaders, name);
 }
 
 }  // namespace quorvane

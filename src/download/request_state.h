@@ -36,12 +36,21 @@ struct RequestState {
   void ClearReply();
   // Completes the request without a reply.
   void Fail(RequestFailure why);
+  // Completes the request as broken off, keeping what arrived of the reply, whose status line
+  // said `statusCode`.
+  void FailKeepingReply(int statusCode);
   void BackToIdle();
 
   [[nodiscard]] int Status() const;
   [[nodiscard]] Text StatusText() const;
   [[nodiscard]] Bytes ResponseBody() const;
   [[nodiscard]] RequestFailure Failure() const;
+  [[nodiscard]] std::int64_t BytesReceived() const {
+    return static_cast<std::int64_t>(body.size());
+  }
+  // What arrived of a broken reply; of a reply under way when `statusCode` says its status line
+  // is in.
+  [[nodiscard]] ReplySoFar PartialReply(int statusCode = 0) const;
   // Repeated fields read as one list, as HTTP defines.
   [[nodiscard]] Text GetResponseHeader(const Text& name) const;
 
@@ -56,6 +65,7 @@ struct RequestState {
   std::vector<std::pair<Text, Text>> responseHeaders;
   Bytes body;
   RequestFailure failure = RequestFailure::kNone;
+  ReplySoFar broken;
 };
 
 }  // namespace quorvane

@@ -77,4 +77,12 @@ RequestFailure StoppableRequest::Failure() {
   return inner_->Failure();
 }
 
+std::int64_t StoppableRequest::BytesReceived() {
+  return inner_->BytesReceived();
+}
+
+ReplySoFar StoppableRequest::PartialReply() {
+  return inner_->PartialReply();
+}
+
 }  // namespace quorvane

@@ -33,6 +33,8 @@ class StoppableRequest : public HttpRequest {
   [[nodiscard]] Bytes ResponseBody() override;
   [[nodiscard]] Text GetResponseHeader(const Text& name) override;
   [[nodiscard]] RequestFailure Failure() override;
+  [[nodiscard]] std::int64_t BytesReceived() override;
+  [[nodiscard]] ReplySoFar PartialReply() override;
 
  private:
   std::shared_ptr<HttpRequest> inner_;

@@ -1,5 +1,5 @@
-// The transfer: one ranged GET after another on the same request object, each reply appended
-// to the local file only when it provably continues that file.
+// The transfer of RangeDownloader: the engine over one connection, the downloader's own
+// request object and ranges of its chunk size, reporting through the downloader's routines.
 
 #include <cstdint>
 #include <memory>
@@ -7,18 +7,11 @@
 #include "download/append_file.h"
 #include "download/outcome.h"
 #include "download/range_downloader.h"
-#include "download/range_reply.h"
+#include "download/target_file.h"
+#include "download/transfer_engine.h"
 #include "text/text.h"
 
 namespace quorvane {
-
-namespace {
-
-// How long one wait for the reply may block before the time-out and the abort flag are
-// tested again.
-constexpr int kWaitStepMs = 1000;
-
-}  // namespace
 
 bool RangeDownloader::Start() {
   if (!initialised_) {
@@ -35,17 +28,14 @@ bool RangeDownloader::Start() {
     return false;
   }
   AppendFile file;
-  const AppendFile::OpenResult opened = file.Open(targetPath_, targetLinks_);
-  if (opened != AppendFile::OpenResult::kOpened) {
-    outcome_ =
-        MakeOutcome(opened == AppendFile::OpenResult::kSymbolicLink ? OutcomeCode::kSymbolicLink
-                                                                    : OutcomeCode::kCannotOpen);
+  if (const Outcome refused = OpenTargetFile(file, targetPath_, targetLinks_);
+      refused.code != OutcomeCode::kNone) {
+    outcome_ = refused;
     NotifyFinished();
     return false;
   }
 
-  std::int64_t nextOffset = file.Length();
-  bytesDone_ = nextOffset;
+  bytesDone_ = file.Length();
   busy_ = true;
   outcome_ = {};
   abortRequested_ = false;
@@ -53,98 +43,52 @@ bool RangeDownloader::Start() {
   // object under the running transfer.
   const std::shared_ptr<HttpRequest> request = requestObject_;
 
-  for (;;) {
-    const std::int64_t sendTime = SendRangeRequest(*request, nextOffset);
-    if (!AwaitReply(*request, sendTime)) {
-      break;
+  Transfer transfer;
+  transfer.makeRequest = [&request, made = false]() mutable -> std::shared_ptr<HttpRequest> {
+    return std::exchange(made, true) ? nullptr : request;
+  };
+  transfer.clock = clock_;
+  transfer.url = url_;
+  transfer.referrer = referrer_;
+  transfer.rangeBytes = chunkSize_;
+  transfer.retry = retry_;
+  transfer.progress = [this](const TransferProgress& progress) {
+    bytesDone_ = progress.bytesDone;
+    totalLength_ = progress.totalLength;
+    ReportProgress(progress.requestMs);
+    // A progress routine that uninitialised the downloader took the transfer's figures along;
+    // one that aborted ends the transfer after this range.
+    return initialised_ && !abortRequested_;
+  };
+  transfer.stopAsked = [this] { return abortRequested_; };
+  transfer.retrying = [this](const RetryNotice& notice) {
+    retryNotice_ = notice;
+    if (retryCallback_) {
+      const RetryRoutine retrying = retryCallback_;
+      retrying(notice, notice.pauseMs);
     }
-    const RangeReply reply = JudgeRangeReply(*request, nextOffset, totalLength_);
-    if (reply.outcome.code != OutcomeCode::kNone) {
-      outcome_ = reply.outcome;
-      break;
+  };
+  transfer.whilePausing = [this](std::int64_t msLeft) {
+    if (retryCallback_) {
+      const RetryRoutine retrying = retryCallback_;
+      retrying(retryNotice_, msLeft);
     }
-    if (!AppendReply(reply, file, nextOffset)) {
-      break;
-    }
-    ReportProgress(sendTime);
-    // A progress routine that uninitialised the downloader took the transfer's figures along.
-    if (!initialised_) {
-      break;
-    }
-    if (bytesDone_ == totalLength_ || !reply.range) {
-      outcome_ = MakeOutcome(OutcomeCode::kComplete);
-      break;
-    }
-    // An abort from inside the progress routine ends the transfer after this range.
-    if (abortRequested_) {
-      outcome_ = MakeOutcome(OutcomeCode::kStopped);
-      break;
-    }
+  };
+  const TransferResult result = RunTransfer(transfer, file);
+  // After an Uninitialise from a routine, the outcome stays the cleared one.
+  if (initialised_) {
+    outcome_ = result.outcome;
   }
-
-  // The code, not the text: a server's reason phrase can read like any text of ours.
-  const bool complete = outcome_.code == OutcomeCode::kComplete;
-  // A file this transfer created and got nothing for goes again; a complete one stays, even
-  // empty, since the server said the remote file is empty too.
-  if (complete) {
-    file.Close();
-  } else {
-    file.CloseRemovingIfUnused();
-  }
+  CloseTargetFile(file, outcome_);
   NotifyFinished();
   ResetCounters();
-  return complete;
+  return outcome_.code == OutcomeCode::kComplete;
 }
 
-std::int64_t RangeDownloader::SendRangeRequest(HttpRequest& request, std::int64_t nextOffset) {
-  quorvane::SendRangeRequest(request, url_, referrer_, nextOffset, nextOffset + chunkSize_ - 1);
-  return clock_->NowMs();
-}
-
-bool RangeDownloader::AwaitReply(HttpRequest& request, std::int64_t sendTime) {
-  // Readiness is tested before every wait, so a reply that is already there costs no wait.
-  while (request.ReadyState() != HttpRequest::kReadyStateComplete) {
-    if (clock_->NowMs() - sendTime > timeoutMs_) {
-      request.Abort();
-      outcome_ = MakeOutcome(OutcomeCode::kTimedOut);
-      return false;
-    }
-    if (abortRequested_) {
-      // Abort has already stopped the request.
-      outcome_ = MakeOutcome(OutcomeCode::kAborted);
-      return false;
-    }
-    request.WaitForResponse(kWaitStepMs);
-  }
-  return true;
-}
-
-bool RangeDownloader::AppendReply(const RangeReply& reply, AppendFile& file,
-                                  std::int64_t& nextOffset) {
-  // A 416 that names the file's length: nothing more to append.
-  if (!reply.range) {
-    totalLength_ = reply.total;
-    bytesDone_ = nextOffset;
-    return true;
-  }
-  if (!file.Append(reply.body)) {
-    outcome_ = MakeOutcome(OutcomeCode::kWriteFailed);
-    return false;
-  }
-  if (totalLength_ == 0) {
-    totalLength_ = reply.total;
-  }
-  // The range lies inside the total, which stays the same, so the count never passes it.
-  bytesDone_ += reply.range->last - nextOffset + 1;
-  nextOffset = reply.range->last + 1;
-  return true;
-}
-
-void RangeDownloader::ReportProgress(std::int64_t sendTime) {
-  const std::int64_t elapsedMs = clock_->NowMs() - sendTime;
+void RangeDownloader::ReportProgress(std::int64_t requestMs) {
   // Kilobytes per second from the configured chunk, not from the body received.
   const std::int32_t speed =
-      elapsedMs <= 0 ? 0 : TruncateToInteger(chunkSize_ / 1.024 / static_cast<double>(elapsedMs));
+      requestMs <= 0 ? 0 : TruncateToInteger(chunkSize_ / 1.024 / static_cast<double>(requestMs));
   if (!progressCallback_) {
     return;
   }

@@ -1,5 +1,6 @@
 #include "http/request_object_base.h"
 
+#include <charconv>
 #include <utility>
 
 #include "fetch/absolute_url.h"
@@ -33,6 +34,7 @@ void RequestObjectBase::SetRequestHeader(const Text& name, const Text& value) {
 void RequestObjectBase::Send() {
   if (state_.readyState != RequestState::kOpened || UnderWay()) return;
   state_.ClearReply();
+  statusSeen_ = 0;
   const Origin origin = originOf_(state_.url);
   // A library would guess a scheme for an address without one.
   const Text scheme = ToLowerCase(TextLeft(state_.url, 8));
@@ -95,12 +97,16 @@ void RequestObjectBase::TakeHeaderLine(std::string_view line) {
   line = line.substr(0, line.find('\0'));
   if (line.starts_with("HTTP/")) {
     state_.responseHeaders.clear();
+    statusSeen_ = 0;
     const auto codeStart = line.find(' ');
     const auto reasonStart =
         codeStart == std::string_view::npos ? codeStart : line.find(' ', codeStart + 1);
     state_.statusText = reasonStart == std::string_view::npos
                             ? Text()
                             : TrimWhitespace(line.substr(reasonStart + 1));
+    if (codeStart != std::string_view::npos) {
+      std::from_chars(line.data() + codeStart + 1, line.data() + line.size(), statusSeen_);
+    }
     return;
   }
   const auto colon = line.find(':');
@@ -118,6 +124,7 @@ void RequestObjectBase::ReplyArrived(int status) {
   switch (FollowRedirect(hop_, status, AbsoluteUrl(hop_.url, location), originOf_)) {
     case RedirectStep::kFollowed:
       state_.ClearReply();
+      statusSeen_ = 0;
       StartHop(hop_);
       return;
     case RedirectStep::kDowngrade:
@@ -132,6 +139,15 @@ void RequestObjectBase::ReplyArrived(int status) {
   }
   state_.status = status;
   state_.readyState = kReadyStateComplete;
+}
+
+ReplySoFar RequestObjectBase::PartialReply() {
+  return state_.PartialReply(UnderWay() ? statusSeen_ : 0);
+}
+
+void RequestObjectBase::BrokeOff() {
+  Stop();
+  state_.FailKeepingReply(statusSeen_);
 }
 
 void RequestObjectBase::Failed(RequestFailure why) {

@@ -31,6 +31,7 @@ class RequestObjectBase : public HttpRequest {
   [[nodiscard]] Bytes ResponseBody() final;
   [[nodiscard]] Text GetResponseHeader(const Text& name) final;
   [[nodiscard]] RequestFailure Failure() final;
+  [[nodiscard]] ReplySoFar PartialReply() final;
 
  protected:
   // `whileWaiting`, when set, is called about every kWhileWaitingPeriod of waiting, so that a
@@ -56,6 +57,10 @@ class RequestObjectBase : public HttpRequest {
   void ReplyArrived(int status);
   // The hop ended without a reply.
   void Failed(RequestFailure why);
+  // The hop's reply broke off: what it brought stays readable through PartialReply.
+  void BrokeOff();
+  // The code of the status line taken last; 0 before one has come.
+  [[nodiscard]] int StatusSeen() const { return statusSeen_; }
 
   [[nodiscard]] RequestState& State() { return state_; }
   [[nodiscard]] const ProxySetting& Proxy() const { return proxy_; }
@@ -66,6 +71,7 @@ class RequestObjectBase : public HttpRequest {
   ProxySetting proxy_;
   RequestState state_;
   RequestHop hop_;
+  int statusSeen_ = 0;
 };
 
 }  // namespace quorvane

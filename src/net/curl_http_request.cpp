@@ -106,6 +106,10 @@ void CurlHttpRequest::StartHop(const RequestHop& hop) {
   t.running = true;
 }
 
+std::int64_t CurlHttpRequest::BytesReceived() {
+  return State().BytesReceived();
+}
+
 bool CurlHttpRequest::UnderWay() {
   return transfer_->running;
 }
@@ -125,6 +129,11 @@ void CurlHttpRequest::Advance() {
     }
   }
   if (!done) return;
+  // A reply that broke off keeps what it brought, for the caller to judge.
+  if (result != CURLE_OK && !t.bodyTooLarge && FailureOf(result) == RequestFailure::kReplyBroken) {
+    BrokeOff();
+    return;
+  }
   long code = 0;
   // A body larger than asked for is dropped, but its status and reason still tell the user
   // what the server said (a large error page, say).

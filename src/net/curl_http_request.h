@@ -17,8 +17,9 @@ namespace quorvane {
 //
 // A transfer that fails (an address that is not http or https, no connection, a dropped
 // connection, a broken reply) completes with status 0, no body and the cause in Failure(), so
-// the caller learns at once instead of waiting out its time-out. A body far larger than the
-// range asked for is dropped, while the status stays. Ready states: 0 idle (also after Abort), 1
+// the caller learns at once instead of waiting out its time-out; what a reply that broke off had
+// brought stays readable through PartialReply. A body far larger than the range asked for is
+// dropped, while the status stays. Ready states: 0 idle (also after Abort), 1
 // opened or in progress, 4 complete.
 class CurlHttpRequest final : public RequestObjectBase {
  public:
@@ -26,6 +27,9 @@ class CurlHttpRequest final : public RequestObjectBase {
   CurlHttpRequest(const CurlHttpRequest&) = delete;
   CurlHttpRequest& operator=(const CurlHttpRequest&) = delete;
   ~CurlHttpRequest() override;
+
+ public:
+  [[nodiscard]] std::int64_t BytesReceived() override;
 
  private:
   void StartHop(const RequestHop& hop) override;

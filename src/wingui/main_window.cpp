@@ -50,6 +50,12 @@ int PageColour() {
   return ::IsAppThemed() ? COLOR_WINDOW : COLOR_BTNFACE;
 }
 
+HICON ProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+  return static_cast<HICON>(::LoadImageW(instance, L"QUORVANE", IMAGE_ICON,
+                                         ::GetSystemMetrics(widthMetric),
+                                         ::GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
+}
+
 void RegisterClasses(HINSTANCE instance, WNDPROC mainWindowProc) {
   static const bool registered = [instance, mainWindowProc] {
     WNDCLASSEXW main{};
@@ -57,6 +63,10 @@ void RegisterClasses(HINSTANCE instance, WNDPROC mainWindowProc) {
     main.lpfnWndProc = mainWindowProc;
     main.hInstance = instance;
     main.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    // The program's icon (quorvane.rc) at the sizes the system asks for: the large one for the
+    // taskbar and Alt-Tab, the small one for the title bar.
+    main.hIcon = ProgramIcon(instance, SM_CXICON, SM_CYICON);
+    main.hIconSm = ProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
     main.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
     main.lpszClassName = kWindowClass;
     ::RegisterClassExW(&main);

@@ -68,8 +68,15 @@ bool ReadBody(HINTERNET request, WinHttpExchange& exchange) {
   exchange.replyBody.reserve(static_cast<std::size_t>(
       exchange.maxBodyBytes > 0 ? std::min(exchange.maxBodyBytes, kMaxReservedBytes) : 0));
   for (;;) {
+    // What has arrived is taken as it comes, so that the bytes a stalled reply brought are
+    // counted, instead of a read waiting to fill its buffer.
+    DWORD available = 0;
+    if (!::WinHttpQueryDataAvailable(request, &available)) return false;
+    if (available == 0) return true;
     DWORD n = 0;
-    if (!::WinHttpReadData(request, buffer.data(), kReadBytes, &n)) return false;
+    if (!::WinHttpReadData(request, buffer.data(), std::min(available, kReadBytes), &n)) {
+      return false;
+    }
     if (n == 0) return true;
     if (exchange.maxBodyBytes > 0 &&
         static_cast<std::int64_t>(exchange.replyBody.size() + n) > exchange.maxBodyBytes) {
@@ -77,6 +84,7 @@ bool ReadBody(HINTERNET request, WinHttpExchange& exchange) {
       return true;
     }
     exchange.replyBody.insert(exchange.replyBody.end(), buffer.begin(), buffer.begin() + n);
+    if (exchange.bodyBytesSoFar) *exchange.bodyBytesSoFar += n;
   }
 }
 
@@ -182,7 +190,8 @@ void RunExchange(SessionPool& sessions, WinHttpExchange& exchange, Job& job) {
   exchange.replyBody.clear();
   exchange.tooLarge = false;
   if (!ReadBody(request, exchange)) {
-    fail(::GetLastError());
+    // A body that broke off keeps what arrived, with its status and headers.
+    exchange.error = ::GetLastError();
     return;
   }
   // A connection that ends before the announced length is a broken reply, not a short one.

@@ -4,6 +4,7 @@
 
 #include <winhttp.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -64,6 +65,8 @@ struct WinHttpExchange {
   bool cookies = true;            // the session's cookies are sent and kept
   std::string proxy;              // as the setting names it; empty: direct
   std::int64_t maxBodyBytes = 0;  // 0: no bound
+  // Counts the body bytes as they arrive, for a caller on another thread; null: not counted.
+  std::shared_ptr<std::atomic<std::int64_t>> bodyBytesSoFar;
 
   // The reply.
   DWORD error = 0;  // a WinHTTP error: no complete reply

@@ -1,6 +1,7 @@
 #include "winnet/win_http_request.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@ struct WinHttpRequest::Transfer {
   std::shared_ptr<SessionPool> sessions = std::make_shared<SessionPool>();
   std::shared_ptr<Job> job;
   std::shared_ptr<WinHttpExchange> exchange;
+  std::shared_ptr<std::atomic<std::int64_t>> bodyBytesSoFar;
 };
 
 WinHttpRequest::WinHttpRequest(std::function<void()> whileWaiting, ProxySetting proxy)
@@ -34,6 +36,8 @@ void WinHttpRequest::StartHop(const RequestHop& hop) {
   exchange->cookies = false;
   exchange->maxBodyBytes = State().bodyLimit;
   exchange->proxy = ProxyFor(Proxy(), hop.url);
+  t.bodyBytesSoFar = std::make_shared<std::atomic<std::int64_t>>(0);
+  exchange->bodyBytesSoFar = t.bodyBytesSoFar;
   t.job = Job::Start(
       [sessions = t.sessions, exchange](Job& self) { RunExchange(*sessions, *exchange, self); });
   if (!t.job) {
@@ -41,6 +45,11 @@ void WinHttpRequest::StartHop(const RequestHop& hop) {
     return;
   }
   t.exchange = std::move(exchange);
+}
+
+std::int64_t WinHttpRequest::BytesReceived() {
+  const Transfer& t = *transfer_;
+  return t.job ? t.bodyBytesSoFar->load() : State().BytesReceived();
 }
 
 bool WinHttpRequest::UnderWay() {
@@ -53,15 +62,21 @@ void WinHttpRequest::Advance() {
   if (!t.job || !t.job->Done()) return;
   const std::shared_ptr<WinHttpExchange> done = std::move(t.exchange);
   t.job.reset();
-  if (done->error != 0) {
-    Failed(FailureOf(done->error));
-    return;
-  }
   const std::string& block = done->rawHeaders;
   for (std::size_t start = 0; start < block.size();) {
     const std::size_t end = std::min(block.find("\r\n", start), block.size());
     TakeHeaderLine(std::string_view(block).substr(start, end - start));
     start = end + 2;
+  }
+  if (done->error != 0) {
+    // A reply that broke off keeps what it brought, for the caller to judge.
+    if (FailureOf(done->error) == RequestFailure::kReplyBroken && done->status != 0) {
+      State().body = std::move(done->replyBody);
+      BrokeOff();
+    } else {
+      Failed(FailureOf(done->error));
+    }
+    return;
   }
   // A body larger than asked for is dropped, but its status and reason still tell the user
   // what the server said (a large error page, say).

@@ -26,6 +26,9 @@ class WinHttpRequest final : public RequestObjectBase {
   WinHttpRequest& operator=(const WinHttpRequest&) = delete;
   ~WinHttpRequest() override;
 
+ public:
+  [[nodiscard]] std::int64_t BytesReceived() override;
+
  private:
   void StartHop(const RequestHop& hop) override;
   [[nodiscard]] bool UnderWay() override;

@@ -34,8 +34,8 @@ suggestions() {
 cases=(
   "quorvane-cli |--help --version -h download fetch get resolve"
   "quorvane-cli g|get"
-  "quorvane-cli download --|--chunk-kb --connections --help --noproxy --output --proxy --quiet --referrer"
-  "quorvane-cli get --|--connections --dir --help --json --no-verify --noproxy --proxy --quiet --resolver"
+  "quorvane-cli download --|--chunk-kb --connections --help --noproxy --output --proxy --quiet --referrer --retries --stall-timeout"
+  "quorvane-cli get --|--connections --dir --help --json --no-verify --noproxy --proxy --quiet --resolver --retries --stall-timeout"
   "quorvane-cli fetch --no|--no-redirect --noproxy"
   "quorvane-cli get --dir |alpha beta"
   "quorvane-cli get --dir al|alpha"

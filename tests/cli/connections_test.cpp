@@ -133,9 +133,10 @@ class ScriptedRanges : public SeveralConnections {
     server_.Script(special);
   }
 
+  // Without retries: a refused connection is given up at once.
   CliResult Download() {
-    return RunCli(
-        {"download", "--connections", "4", "--chunk-kb", "4", server_.Url("/f"), Target()});
+    return RunCli({"download", "--connections", "4", "--chunk-kb", "4", "--retries", "0",
+                   server_.Url("/f"), Target()});
   }
 
   const std::string remote_ = Pattern(kSize);

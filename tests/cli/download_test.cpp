@@ -295,7 +295,7 @@ TEST(DownloadCommandHostile, NoCompletionWithoutAStableStatedTotal) {
       // "下载完毕" in code page 936 as the reason phrase of an error: shown, but no success.
       {"reason phrase reads like success",
        0,
-       {{.status = 503, .reason = "\xcf\xc2\xd4\xd8\xcd\xea\xb1\xcf"}},
+       {{.status = 501, .reason = "\xcf\xc2\xd4\xd8\xcd\xea\xb1\xcf"}},
        5,
        "下载完毕\n",
        0},
@@ -351,7 +351,7 @@ TEST(DownloadCommandReason, ReachesTheTerminalAsOneHarmlessLine) {
   const std::string folder = MakeTempFolder("quorvane-cli-reason");
   for (const auto& [reason, shown] : cases) {
     SCOPED_TRACE(shown);
-    server.Script({{.status = 503, .reason = reason}});
+    server.Script({{.status = 501, .reason = reason}});
 
     const CliResult result = RunCli({"download", server.Url("/f"), folder + "/target.bin"});
 

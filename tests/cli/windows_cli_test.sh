@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # quorvane-cli.exe under wine64, end to end: resolve against the stand-in, a download from nginx
-# compared byte for byte under a Chinese file name, a resume, four connections, and Ctrl-C
-# part-way. Messages are English on Windows.
+# compared byte for byte under a Chinese file name, a resume, four connections, Ctrl-C
+# part-way, and Chinese text and the progress line on a console. Messages are English on
+# Windows.
 #
-#   windows_cli_test.sh QUORVANE_CLI_EXE WINE_RUN SUPPORT_DIR
+#   windows_cli_test.sh QUORVANE_CLI_EXE WINE_RUN SUPPORT_DIR CONSOLE_READBACK_EXE
 #
 # The servers are Linux processes started here and stopped by their ids.
 set -euo pipefail
 cli=$1
 wine_run=$2
 support=$3
+readback=$4
 
 work=$(mktemp -d /tmp/quorvane-windows-cli-XXXXXX)
 pids=()
@@ -44,6 +46,11 @@ run_cli() {
   timeout 60 "$wine_run" "$cli" "$@"
 }
 
+# A Linux path as Windows programs name it: drive Z: is the root.
+windows_path() {
+  echo "Z:${1//\//\\}"
+}
+
 mkdir -p "$work/www" "$work/nginx"
 name="样例文件.bin"
 head -c 3000000 /dev/urandom >"$work/www/$name"
@@ -73,6 +80,7 @@ err=$(run_cli get --resolver "$base" --dir "$work/下载" "$link" 2>&1 >/dev/nul
 cmp "$work/www/$name" "$work/下载/$name" || fail "the downloaded file differs"
 grep -q "Download complete" <<<"$err" || fail "get said: $err"
 grep -q "MD5 check passed" <<<"$err" || fail "get said: $err"
+[[ $err != *"KB/s"* ]] || fail "get drew its progress line into a pipe: $err"
 # One kept-alive connection for every range.
 connections=$(cut -d' ' -f1 "$work/nginx/access.log" | sort -u | wc -l)
 [ "$connections" -eq 1 ] || fail "the ranges took $connections connections"
@@ -115,5 +123,28 @@ wait "$cli_pid" || status=$?
 kept=$(stat -c %s "$work/stopped.bin")
 if [ "$kept" -eq 0 ] || [ $((kept % 8192)) -ne 0 ]; then fail "Ctrl-C kept $kept bytes"; fi
 cmp -n "$kept" "$work/www/$name" "$work/stopped.bin" || fail "the kept bytes differ"
+
+echo "console: Chinese text and the progress line, as the console shows them"
+# Text to a pipe stays UTF-8.
+err=$(run_cli fetch "http://127.0.0.1:1/下载完毕" 2>&1 >/dev/null) && fail "fetch from port 1 worked"
+grep -q "^quorvane-cli: cannot fetch http://127.0.0.1:1/下载完毕: " <<<"$err" ||
+  fail "fetch said into a pipe: $err"
+# Given a terminal of its own (script), Wine gives the programs a console; the readback reads
+# what that console shows, with an output code page that holds no Chinese.
+report="$work/console.txt"
+wcli=$(windows_path "$cli")
+command=$(printf '%q ' "$wine_run" "$readback" "$(windows_path "$report")" \
+  "$wcli resolve --resolver $base $link" \
+  "$wcli download $address $(windows_path "$work/控制台.bin")" \
+  "$wcli fetch http://127.0.0.1:1/下载完毕")
+SHELL=/bin/bash timeout 180 script -qec "$command" /dev/null </dev/null >/dev/null || true
+[ -f "$report" ] || fail "the console was not read back"
+cmp "$work/www/$name" "$work/控制台.bin" || fail "the file downloaded on the console differs"
+grep -qx "Name: $name" "$report" || fail "the console shows: $(cat "$report")"
+# The last progress line stays in place, nothing after it, and the outcome follows it.
+grep -A1 -E "^2\.9 MiB / 2\.9 MiB  100%  [0-9]+ KB/s  0:00 left$" "$report" |
+  grep -qx "Download complete" || fail "the console shows: $(cat "$report")"
+grep -q "^quorvane-cli: cannot fetch http://127.0.0.1:1/下载完毕: " "$report" ||
+  fail "the console shows: $(cat "$report")"
 
 echo "all passed"

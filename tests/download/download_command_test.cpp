@@ -1,8 +1,10 @@
 #include "download/download_command.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "downloader_fixture.h"
 #include "support/child_process.h"
@@ -88,8 +90,9 @@ TEST_F(DownloadCommandTest, CreatesOneFolderLevelOnly) {
 }
 
 TEST_F(DownloadCommandTest, ALaterClickStartsAgainWithTheSameRoutines) {
+  // A failure that is not retried: the click ends with it.
   FakeReply unavailable;
-  unavailable.status = 503;
+  unavailable.status = 501;
   unavailable.statusText = "Service Unavailable";
   request->replies = {unavailable, RangeReply(0, 899, 900)};
 
@@ -100,6 +103,37 @@ TEST_F(DownloadCommandTest, ALaterClickStartsAgainWithTheSameRoutines) {
   ASSERT_EQ(window.messageBoxes.size(), 2u);
   EXPECT_EQ(window.messageBoxes[0].message, "Service Unavailable");
   EXPECT_EQ(window.messageBoxes[1].message, Cp936("下载完毕"));
+}
+
+// The window retries what may pass: while it waits, the label says why and for how long, and
+// the window's routine runs; a stop from it ends the download at once, keeping every byte.
+TEST_F(DownloadCommandTest, SaysTheRetryItWaitsForAndStopsAtOnceWhenAsked) {
+  FakeReply unavailable;
+  unavailable.status = 503;
+  unavailable.statusText = "Service Unavailable";
+  request->replies = {RangeReply(0, 20479, 40960), unavailable, unavailable};
+  std::vector<Text> labels;
+  std::int64_t stoppedAt = 0;
+  const std::function<void()> whileWaiting = [&] {
+    labels.push_back(window.texts[Control::透明标签1]);
+    if (labels.size() == 2) {
+      stoppedAt = clock->now;
+      downloader.Abort();
+    }
+  };
+
+  DownloadCommand(window, resolved, downloader, whileWaiting);
+
+  const Text path(folder + "/Taldrin/a.zip");
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(clock->now, stoppedAt);
+  EXPECT_EQ(labels[0], Concat(path, Cp936("\r\n下载出错：Service Unavailable\r\n立即重试（第 1 "
+                                          "次，共 5 次）")));
+  EXPECT_EQ(labels[1], Concat(path, Cp936("\r\n下载出错：Service Unavailable\r\n1 秒后重试（第 "
+                                          "2 次，共 5 次）")));
+  ASSERT_EQ(window.messageBoxes.size(), 1u);
+  EXPECT_EQ(window.messageBoxes[0].message, Cp936("用户中止了下载"));
+  EXPECT_EQ(ReadWholeFileBytes(folder + "/Taldrin/a.zip"), RemoteBytes(0, 20480));
 }
 
 // A link planted in the folder under the resolved name is refused, wherever it points.
@@ -172,7 +206,7 @@ TEST_F(DownloadCommandTest, ChecksTheCompleteFileAgainstTheResolvedMd5) {
 TEST_F(DownloadCommandTest, AFailureThatReadsLikeSuccessIsNeitherCheckedNorKept) {
   resolved.fileMd5 = "cd78cc56979a5e3cce5c1b6e3ec4203d";
   FakeReply failure;
-  failure.status = 503;
+  failure.status = 501;
   failure.statusText = Cp936("下载完毕");
   request->replies = {failure};
 

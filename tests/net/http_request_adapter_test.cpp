@@ -311,6 +311,52 @@ TEST_F(RequestObjectTest, StalledReplyWaitsInBoundedStepsAndAbortsCleanly) {
   EXPECT_EQ(AsString(request.ResponseBody()), "abcdefghij");
 }
 
+// A reply that breaks off keeps what it brought, for the caller to judge: its status line,
+// headers and the body bytes that came. Bytes are counted as they arrive, so that a stalled
+// reply shows as one.
+TEST_F(RequestObjectTest, AReplyCutOrStalledShowsWhatItBrought) {
+  const std::string head =
+      "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-999/1000\r\n"
+      "Content-Length: 1000\r\n\r\n";
+  std::string body;
+  for (int i = 0; i < 1000; ++i) body += static_cast<char>('a' + i % 26);
+  server.Script({{.raw = head + body, .dropAfterBytes = static_cast<int>(head.size()) + 300},
+                 {.raw = head + body,
+                  .stallAfterBytes = static_cast<int>(head.size()) + 200,
+                  .stallMs = 20000}});
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
+
+  SendRangeRequest(request, server.Url("/f"), "", "bytes=0-999");
+  WaitUntilComplete(request);
+  EXPECT_EQ(request.Failure(), RequestFailure::kReplyBroken);
+  EXPECT_EQ(request.Status(), 0);
+  EXPECT_TRUE(request.ResponseBody().empty());
+  const ReplySoFar cut = request.PartialReply();
+  EXPECT_EQ(cut.status, 206);
+  EXPECT_EQ(cut.statusText, "Partial Content");
+  EXPECT_EQ(cut.Header("content-range"), "bytes 0-999/1000");
+  EXPECT_EQ(AsString(cut.body), body.substr(0, 300));
+
+  SendRangeRequest(request, server.Url("/f"), "", "bytes=0-999");
+  EXPECT_EQ(request.PartialReply().status, 0);
+  const auto deadline = steady_clock::now() + std::chrono::seconds(5);
+  while (request.BytesReceived() < 200 && steady_clock::now() < deadline) {
+    request.WaitForResponse(100);
+  }
+  request.WaitForResponse(300);
+  EXPECT_EQ(request.BytesReceived(), 200);
+  EXPECT_NE(request.ReadyState(), HttpRequest::kReadyStateComplete);
+#ifndef _WIN32
+  // WinHTTP's reply under way belongs to the thread that reads it: only libcurl's is shown.
+  const ReplySoFar stalled = request.PartialReply();
+  EXPECT_EQ(stalled.status, 206);
+  EXPECT_EQ(AsString(stalled.body), body.substr(0, 200));
+#endif
+  request.Abort();
+  EXPECT_EQ(request.PartialReply().status, 0);
+}
+
 // The certificate names the host rightly but is signed by nobody the system trusts.
 TEST(RequestObjectTlsTest, RefusesACertificateThatIsNotTrusted) {
   test::UntrustedTlsServer server("file.bin", "secret");

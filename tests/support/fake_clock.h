@@ -10,6 +10,11 @@ namespace quorvane::test {
 class FakeClock : public Clock {
  public:
   std::int64_t NowMs() override { return now; }
+  void SleepMs(std::int64_t milliseconds) override {
+    now += milliseconds;
+    ++sleepCount;
+  }
+  int sleepCount = 0;
   std::int64_t now = 5'000'000;
 };
 

@@ -1,6 +1,9 @@
 #include "support/fake_request.h"
 
 #include <algorithm>
+#include <string>
+
+#include "download/content_range.h"
 
 namespace quorvane::test {
 
@@ -29,6 +32,8 @@ void FakeRequest::Send() {
   if (!replies.empty()) {
     current_ = replies.front();
     replies.pop_front();
+  } else if (answer && !sent.empty()) {
+    current_ = answer(sent.back());
   }
   sendTime_ = clock_.now;
   aborted_ = false;
@@ -43,7 +48,7 @@ void FakeRequest::WaitForResponse(int milliseconds) {
     return;
   }
   std::int64_t step = milliseconds;
-  if (current_ && current_->arrives && !aborted_) {
+  if (current_ && current_->arrives && !current_->stallAfter && !aborted_) {
     step = std::min(step, sendTime_ + current_->arrivesAfterMs - clock_.now);
   }
   clock_.now += step;
@@ -55,21 +60,67 @@ void FakeRequest::Abort() {
 }
 
 Text FakeRequest::GetResponseHeader(const Text& name) {
-  if (!Arrived()) {
+  if (!Whole()) {
     return {};
   }
-  if (name == "Content-Range") {
-    return current_->contentRange;
+  return Part(0).Header(name);
+}
+
+RequestFailure FakeRequest::Failure() {
+  if (!Arrived()) {
+    return RequestFailure::kNone;
   }
-  if (name == "Content-Encoding") {
-    return current_->contentEncoding;
+  return current_->cutAfter ? RequestFailure::kReplyBroken : current_->failure;
+}
+
+std::int64_t FakeRequest::BytesReceived() {
+  if (!current_ || aborted_) {
+    return 0;
+  }
+  if (current_->stallAfter) {
+    return static_cast<std::int64_t>(*current_->stallAfter);
+  }
+  if (!Arrived()) {
+    return 0;
+  }
+  return static_cast<std::int64_t>(current_->cutAfter.value_or(current_->body.size()));
+}
+
+ReplySoFar FakeRequest::PartialReply() {
+  if (!current_ || aborted_ || current_->status == 0) {
+    return {};
+  }
+  if (current_->stallAfter) {
+    return Part(*current_->stallAfter);
+  }
+  if (Arrived() && current_->cutAfter) {
+    return Part(*current_->cutAfter);
   }
   return {};
 }
 
 bool FakeRequest::Arrived() const {
-  return current_ && current_->arrives && !aborted_ &&
+  return current_ && current_->arrives && !current_->stallAfter && !aborted_ &&
          clock_.now >= sendTime_ + current_->arrivesAfterMs;
+}
+
+bool FakeRequest::Whole() const {
+  return Arrived() && !current_->cutAfter;
+}
+
+ReplySoFar FakeRequest::Part(std::size_t bytes) const {
+  ReplySoFar part{current_->status, current_->statusText, {}, {}};
+  for (const auto& [name, value] : {std::pair{"Content-Range", current_->contentRange},
+                                    std::pair{"Content-Encoding", current_->contentEncoding},
+                                    std::pair{"Retry-After", current_->retryAfter}}) {
+    if (!value.empty()) {
+      part.headers.emplace_back(name, value);
+    }
+  }
+  const std::size_t kept = std::min(bytes, current_->body.size());
+  part.body.assign(current_->body.begin(),
+                   current_->body.begin() + static_cast<std::ptrdiff_t>(kept));
+  return part;
 }
 
 Bytes RemoteBytes(std::int64_t first, std::int64_t count) {
@@ -90,6 +141,32 @@ FakeReply RangeReply(std::int64_t first, std::int64_t last, std::int64_t total,
   reply.body = RemoteBytes(first, last - first + 1);
   reply.arrivesAfterMs = arrivesAfterMs;
   return reply;
+}
+
+namespace {
+
+ByteRange AskedFor(const SentRequest& request) {
+  const Text range = request.Header("Range");
+  const std::size_t dash = range.find('-');
+  return {std::stoll(range.substr(6, dash - 6)), std::stoll(range.substr(dash + 1))};
+}
+
+}  // namespace
+
+std::int64_t FirstAskedFor(const SentRequest& request) {
+  return AskedFor(request).first;
+}
+
+FakeReply ReplyToRange(const SentRequest& request, std::int64_t total) {
+  const ByteRange asked = AskedFor(request);
+  if (asked.first >= total) {
+    FakeReply beyond;
+    beyond.status = 416;
+    beyond.statusText = "Range Not Satisfiable";
+    beyond.contentRange = Concat(Text("bytes */"), NumberToText(total));
+    return beyond;
+  }
+  return RangeReply(asked.first, std::min(asked.last, total - 1), total);
 }
 
 }  // namespace quorvane::test

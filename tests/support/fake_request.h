@@ -24,6 +24,12 @@ struct FakeReply {
   bool arrives = true;
   // Why no server answered; the status of such a reply is 0.
   RequestFailure failure = RequestFailure::kNone;
+  Text retryAfter;
+  // The body breaks off after this many bytes: the request completes as broken, and only
+  // PartialReply shows the status, the headers and those bytes.
+  std::optional<std::size_t> cutAfter;
+  // This many bytes of the body arrive at once, then nothing more: the reply never completes.
+  std::optional<std::size_t> stallAfter;
 };
 
 struct SentRequest {
@@ -37,7 +43,8 @@ struct SentRequest {
 };
 
 // Answers each request with the next scripted reply; when the script has run out, the reply
-// never arrives. A wait moves the fake clock on, up to the arrival of the reply.
+// comes from `answer`, or never arrives. A wait moves the fake clock on, up to the arrival of the
+// reply.
 class FakeRequest : public HttpRequest {
  public:
   explicit FakeRequest(FakeClock& clock) : clock_(clock) {}
@@ -48,15 +55,17 @@ class FakeRequest : public HttpRequest {
   int ReadyState() override { return Arrived() ? kReadyStateComplete : 1; }
   void WaitForResponse(int milliseconds) override;
   void Abort() override;
-  int Status() override { return Arrived() ? current_->status : 0; }
-  Text StatusText() override { return Arrived() ? current_->statusText : Text(); }
-  Bytes ResponseBody() override { return Arrived() ? current_->body : Bytes(); }
+  int Status() override { return Whole() ? current_->status : 0; }
+  Text StatusText() override { return Whole() ? current_->statusText : Text(); }
+  Bytes ResponseBody() override { return Whole() ? current_->body : Bytes(); }
   Text GetResponseHeader(const Text& name) override;
-  RequestFailure Failure() override {
-    return Arrived() ? current_->failure : RequestFailure::kNone;
-  }
+  RequestFailure Failure() override;
+  std::int64_t BytesReceived() override;
+  ReplySoFar PartialReply() override;
 
   std::deque<FakeReply> replies;
+  // When set, makes the reply to each request the script has none for.
+  std::function<FakeReply(const SentRequest&)> answer;
   std::vector<SentRequest> sent;
   // Runs at the start of every wait, as a window event delivered during the wait would.
   std::function<void()> duringWait;
@@ -65,6 +74,10 @@ class FakeRequest : public HttpRequest {
 
  private:
   [[nodiscard]] bool Arrived() const;
+  // Arrived, and neither cut nor stalled.
+  [[nodiscard]] bool Whole() const;
+  // The part of the reply that arrived before it broke off or stalled.
+  [[nodiscard]] ReplySoFar Part(std::size_t bytes) const;
 
   FakeClock& clock_;
   std::optional<FakeReply> current_;  // empty when the script has run out
@@ -78,5 +91,11 @@ class FakeRequest : public HttpRequest {
 // A 206 reply carrying bytes first..last of a remote file of `total` bytes.
 [[nodiscard]] FakeReply RangeReply(std::int64_t first, std::int64_t last, std::int64_t total,
                                    std::int64_t arrivesAfterMs = 0);
+
+// What a server of the remote file of `total` bytes answers to the Range `request` asks for: the
+// range, ending at the file's end, or a 416 past it.
+[[nodiscard]] FakeReply ReplyToRange(const SentRequest& request, std::int64_t total);
+// The first byte `request` asks for.
+[[nodiscard]] std::int64_t FirstAskedFor(const SentRequest& request);
 
 }  // namespace quorvane::test

@@ -111,6 +111,29 @@ def screen_pixel(x, y):
     return tuple(int(v) for v in match.groups()) if match else None
 
 
+def window_icons(window):
+    """The icons Wine gives the X window, by width: ARGB values row by row."""
+    text = run(["xprop", "-id", window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"])
+    values = [int(value) for value in text.split("=", 1)[1].split(",")] if "=" in text else []
+    icons = {}
+    while len(values) >= 2:
+        width, height = values[0], values[1]
+        icons[width] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    return icons
+
+
+def emblem_pixels(size):
+    """The emblem of data/icons drawn at `size` pixels: (red, green, blue, alpha) row by row."""
+    with tempfile.TemporaryDirectory() as folder:
+        picture = pathlib.Path(folder) / "emblem.png"
+        run(["rsvg-convert", "--width", str(size), "--height", str(size), "--output",
+             str(picture), str(ROOT / "data" / "icons" / "quorvane.svg")])
+        raw = subprocess.run(["convert", str(picture), "-depth", "8", "rgba:-"],
+                             capture_output=True, check=True, timeout=30).stdout
+    return [tuple(raw[i:i + 4]) for i in range(0, len(raw), 4)]
+
+
 def clipboard_text():
     return run(["xclip", "-selection", "clipboard", "-o"], limit=10)
 
@@ -296,7 +319,7 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertLess(len(kept), len(sample))
         self.assertEqual(kept, sample[:len(kept)])
 
-    def test_the_window_shows_its_title_banner_opacity_skin_and_opens_its_links(self):
+    def test_the_window_shows_its_title_icon_banner_opacity_skin_and_opens_its_links(self):
         self.start_program()
         self.assertEqual((self.width, self.height), OUTER)
         self.assertEqual((self.x, self.y),
@@ -312,6 +335,16 @@ class DesktopProgramTest(unittest.TestCase):
         # compositor, which Xvfb lacks, as the standard property.
         opacity = run(["xprop", "-id", self.window, "_NET_WM_WINDOW_OPACITY"])
         self.assertIn(f"= {210 * 0x01010101}", opacity)
+        # The window's large and small icons, for the taskbar and the title bar, are the
+        # emblem's: colours compared where a pixel is opaque, transparency everywhere.
+        icons = window_icons(self.window)
+        for size in (32, 16):
+            self.assertIn(size, icons)
+            for argb, expected in zip(icons[size], emblem_pixels(size), strict=True):
+                shown = ((argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24)
+                compared = range(4) if expected[3] == 255 else [3]
+                self.assertTrue(all(abs(shown[i] - expected[i]) <= 8 for i in compared),
+                                (size, shown, expected))
         # The skin file is the manifest that asks for the system's visual style.
         skin = self.user_folder / "AppData" / "Local" / "quorvane" / "quorvane.skin"
         self.assertEqual(skin.read_bytes(),

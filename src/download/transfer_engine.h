@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "download/append_file.h"
+#include "download/clock.h"
+#include "download/http_request.h"
+#include "download/outcome.h"
+#include "download/retry_policy.h"
+#include "text/text.h"
+
+namespace quorvane {
+
+// The range size with several connections. Each range costs its connection one idle round
+// trip: at 2 MiB that is 4 % of a range at 2 MB/s over a 40 ms round trip, so a connection the
+// server caps stays busy, while the ranges held in memory stay about 2 MiB per connection.
+inline constexpr std::int64_t kParallelRangeBytes = std::int64_t{2} * 1024 * 1024;
+// The first range with several connections only has to bring the file's size, while every other
+// connection waits for it: a short one.
+inline constexpr std::int64_t kFirstParallelRangeBytes = std::int64_t{64} * 1024;
+
+// After the file grew, or learned that it is already complete.
+struct TransferProgress {
+  std::int64_t bytesDone = 0;
+  std::int64_t totalLength = 0;
+  // How long the request that brought the bytes took.
+  std::int64_t requestMs = 0;
+};
+
+// A retry about to be waited for.
+struct RetryNotice {
+  Outcome cause;  // the failure, with the text it would end the transfer with
+  std::int64_t pauseMs = 0;
+  int inRow = 0;    // the failure's count among those in a row with no new byte, from 1
+  int retries = 0;  // how many of those are retried
+};
+
+// One remote file fetched into an open local file, over one connection or several.
+struct Transfer {
+  // Called once per connection, on the calling thread; nullptr when no more can be made.
+  std::function<std::shared_ptr<HttpRequest>()> makeRequest;
+  std::shared_ptr<Clock> clock;
+  Text url;
+  Text referrer;
+  int connections = 1;
+  std::int64_t rangeBytes = 0;
+  // The first range's size; every range after it is `rangeBytes` long.
+  std::int64_t firstRangeBytes = 0;
+  // How long one wait for a reply may block before the time-out and the stop are looked at.
+  int waitStepMs = 1000;
+  RetrySettings retry;
+  // Several connections run on threads of their own; otherwise every connection takes its
+  // turn on the calling thread, which is exactly repeatable with fakes.
+  bool threads = false;
+
+  // The routines all run on the calling thread. `progress` returns false to end the transfer
+  // after this range (complete if the file is).
+  std::function<bool(const TransferProgress&)> progress;
+  // Asked before every wait (a reply's or a pause's step): true ends the transfer as kAborted.
+  std::function<bool()> stopAsked;
+  // Once when a pause before a retry begins.
+  std::function<void(const RetryNotice&)> retrying;
+  // About every 50 ms of a pause waited on the calling thread, with the milliseconds left
+  // (always fewer than the notice's pause).
+  std::function<void(std::int64_t msLeft)> whilePausing;
+  // Once, the first time a connection is given up while others still work.
+  std::function<void()> connectionRefused;
+};
+
+struct TransferResult {
+  Outcome outcome;
+  int retries = 0;  // retries the transfer made
+};
+
+// Asks for consecutive ranges on every connection and appends each range only once every range
+// before it is in, so that the file is always a prefix of the remote file. A byte reaches the
+// file only from a reply that passed every check; a reply that broke off after passing them
+// keeps the bytes it brought, and only the rest is asked for again. Failures that may pass are
+// retried as `retry` says, each connection counting its own; a connection that fails hands its
+// range to the others. With retries off, the first failure ends the transfer, except that with
+// several connections a connection the server refuses is given up while others still work. The
+// outcome has the codes of RangeDownloader; a stop is kAborted, an end asked by `progress`
+// kStopped.
+[[nodiscard]] TransferResult RunTransfer(const Transfer& transfer, AppendFile& file);
+
+}  // namespace quorvane

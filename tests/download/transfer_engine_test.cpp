@@ -1,0 +1,397 @@
+// The transfer engine on fake requests and a fake clock, every connection taking its turn on
+// the test's thread, so that each run is exactly repeatable.
+
+#include "download/transfer_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "download/target_file.h"
+#include "support/child_process.h"
+#include "support/fake_clock.h"
+#include "support/fake_request.h"
+#include "support/whole_file.h"
+
+namespace quorvane::test {
+namespace {
+
+constexpr std::int64_t kTotal = 1000;
+constexpr std::int64_t kRange = 100;
+
+FakeReply Status(int status, const char* reason, const char* retryAfter = "") {
+  FakeReply reply;
+  reply.status = status;
+  reply.statusText = reason;
+  reply.retryAfter = retryAfter;
+  return reply;
+}
+
+FakeReply Failure(RequestFailure failure) {
+  FakeReply reply;
+  reply.status = 0;
+  reply.failure = failure;
+  return reply;
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  ~EngineTest() override { std::filesystem::remove_all(folder); }
+
+  // Runs a transfer of the remote file over `connections` fake requests. Each request answers
+  // from its script first, then as `answer` says (by default, rightly).
+  TransferResult Run(int connections, RetrySettings retry = {}) {
+    for (int i = 0; i < connections; ++i) {
+      requests.push_back(std::make_shared<FakeRequest>(*clock));
+      if (i < static_cast<int>(scripts.size())) requests.back()->replies = scripts[i];
+      requests.back()->answer = [this, i](const SentRequest& sent) { return answer(i, sent); };
+    }
+    Transfer transfer;
+    std::size_t made = 0;
+    transfer.makeRequest = [&]() -> std::shared_ptr<HttpRequest> {
+      return made < requests.size() ? requests[made++] : nullptr;
+    };
+    transfer.clock = clock;
+    transfer.url = "http://127.0.0.1/file.bin";
+    transfer.connections = connections;
+    transfer.rangeBytes = kRange;
+    transfer.firstRangeBytes = connections > 1 ? kRange / 2 : kRange;
+    transfer.retry = retry;
+    transfer.progress = [this](const TransferProgress& progress) {
+      EXPECT_GT(progress.bytesDone, done);
+      done = progress.bytesDone;
+      return true;
+    };
+    transfer.stopAsked = [this] { return stop; };
+    transfer.retrying = [this](const RetryNotice& notice) { notices.push_back(notice); };
+    transfer.whilePausing = [this](std::int64_t msLeft) {
+      if (insidePause) insidePause(msLeft);
+    };
+    transfer.connectionRefused = [this] { ++refusals; };
+    AppendFile file;
+    EXPECT_EQ(OpenTargetFile(file, target, TargetLinks::kRefuse).code, OutcomeCode::kNone);
+    const TransferResult result = RunTransfer(transfer, file);
+    CloseTargetFile(file, result.outcome);
+    return result;
+  }
+
+  // The Range headers connection `i` sent, in order.
+  std::vector<std::string> Asked(std::size_t i) const {
+    std::vector<std::string> ranges;
+    for (const SentRequest& sent : requests[i]->sent) ranges.push_back(sent.Header("Range"));
+    return ranges;
+  }
+
+  [[nodiscard]] Bytes File() const { return ReadWholeFileBytes(target); }
+
+  std::string folder = MakeTempFolder("engine-test");
+  std::string target = folder + "/file.bin";
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  std::vector<std::deque<FakeReply>> scripts;
+  std::function<FakeReply(int, const SentRequest&)> answer = [](int, const SentRequest& sent) {
+    return ReplyToRange(sent, kTotal);
+  };
+  std::vector<std::shared_ptr<FakeRequest>> requests;
+  std::vector<RetryNotice> notices;
+  std::function<void(std::int64_t)> insidePause;
+  std::int64_t done = 0;
+  int refusals = 0;
+  bool stop = false;
+};
+
+// Later ranges come back first: each waits in memory for the ones in front of it.
+TEST_F(EngineTest, RepliesOutOfOrderMakeTheFile) {
+  answer = [](int, const SentRequest& sent) {
+    FakeReply reply = ReplyToRange(sent, kTotal);
+    reply.arrivesAfterMs = 1000 - FirstAskedFor(sent);
+    return reply;
+  };
+
+  const TransferResult result = Run(4);
+
+  EXPECT_EQ(result.outcome.code, OutcomeCode::kComplete);
+  EXPECT_EQ(File(), RemoteBytes(0, kTotal));
+  // Every connection worked, and the first range went alone.
+  for (const auto& request : requests) EXPECT_FALSE(request->sent.empty());
+  EXPECT_EQ(Asked(0)[0], "bytes=0-49");
+  EXPECT_EQ(Asked(1)[0], "bytes=50-149");
+}
+
+// Without retries, a connection the server refuses hands its range to the others; the refusal
+// of the last connection ends the transfer with the ranges before it kept.
+TEST_F(EngineTest, ARefusedConnectionHandsItsRangeBackUntilTheLast) {
+  answer = [](int connection, const SentRequest& sent) {
+    return connection == 1 ? Status(503, "Service Unavailable") : ReplyToRange(sent, kTotal);
+  };
+  EXPECT_EQ(Run(3).outcome.code, OutcomeCode::kComplete);
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(File(), RemoteBytes(0, kTotal));
+
+  std::filesystem::remove(target);
+  requests.clear();
+  refusals = 0;
+  done = 0;
+  scripts = {{RangeReply(0, 49, kTotal)}};
+  answer = [](int, const SentRequest&) { return Status(503, "Service Unavailable"); };
+
+  const TransferResult last = Run(3);
+
+  EXPECT_EQ(last.outcome.code, OutcomeCode::kHttpError);
+  EXPECT_EQ(last.outcome.text, "Service Unavailable");
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(File(), RemoteBytes(0, 50));
+}
+
+// A short 206 is kept, and the rest of the range is asked for on.
+TEST_F(EngineTest, AShortReplyIsContinuedFromWhereItEnded) {
+  scripts = {{RangeReply(0, 59, kTotal)}};
+
+  EXPECT_EQ(Run(1).outcome.code, OutcomeCode::kComplete);
+
+  EXPECT_EQ(File(), RemoteBytes(0, kTotal));
+  EXPECT_EQ(Asked(0)[0], "bytes=0-99");
+  EXPECT_EQ(Asked(0)[1], "bytes=60-159");
+}
+
+TEST_F(EngineTest, AStopEndsAtOnceKeepingThePrefix) {
+  answer = [this](int, const SentRequest& sent) {
+    // The fifth range never comes; the stop comes while it is awaited.
+    if (FirstAskedFor(sent) == 350) {
+      FakeReply never;
+      never.arrives = false;
+      stop = true;
+      return never;
+    }
+    return ReplyToRange(sent, kTotal);
+  };
+
+  EXPECT_EQ(Run(3).outcome.code, OutcomeCode::kAborted);
+
+  const Bytes kept = File();
+  EXPECT_GE(kept.size(), 350u);
+  EXPECT_EQ(kept, RemoteBytes(0, static_cast<std::int64_t>(kept.size())));
+}
+
+struct FailureCase {
+  std::string name;
+  FakeReply reply;
+  bool retried;
+  OutcomeCode code;  // how it ends
+};
+
+FakeReply CutAfter(std::size_t bytes) {
+  FakeReply reply = RangeReply(0, 99, kTotal);
+  reply.cutAfter = bytes;
+  return reply;
+}
+
+FakeReply StalledAfter(std::size_t bytes) {
+  FakeReply reply = RangeReply(0, 99, kTotal);
+  reply.stallAfter = bytes;
+  return reply;
+}
+
+FakeReply Never() {
+  FakeReply reply;
+  reply.arrives = false;
+  return reply;
+}
+
+FakeReply WithContentRange(const char* contentRange) {
+  FakeReply reply = RangeReply(0, 99, kTotal);
+  reply.contentRange = contentRange;
+  return reply;
+}
+
+class FailureTest : public EngineTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// The first request fails: what may pass is retried after a pause of 1 s, anything else ends
+// the transfer at once.
+TEST_P(FailureTest, IsRetriedOnlyWhenItMayPass) {
+  scripts = {{GetParam().reply}};
+  const std::int64_t start = clock->now;
+
+  const TransferResult result = Run(1, {.retries = 5, .stallMs = 500});
+
+  EXPECT_EQ(result.outcome.code, GetParam().code);
+  if (GetParam().retried) {
+    EXPECT_EQ(File(), RemoteBytes(0, kTotal));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].pauseMs, 1000);
+    EXPECT_EQ(notices[0].inRow, 1);
+    EXPECT_EQ(notices[0].retries, 5);
+    EXPECT_EQ(result.retries, 1);
+    EXPECT_EQ(Asked(0)[1], "bytes=0-99");
+    EXPECT_GE(clock->now - start, 1000);
+  } else {
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(requests[0]->sent.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailureTest,
+    ::testing::Values(
+        FailureCase{"Cut", CutAfter(0), true, OutcomeCode::kComplete},
+        FailureCase{"Reset", Failure(RequestFailure::kReplyBroken), true, OutcomeCode::kComplete},
+        FailureCase{"TimedOut", Never(), true, OutcomeCode::kComplete},
+        FailureCase{"Stalled", StalledAfter(0), true, OutcomeCode::kComplete},
+        FailureCase{"Status408", Status(408, "Request Timeout"), true, OutcomeCode::kComplete},
+        FailureCase{"Status429", Status(429, "Too Many Requests"), true, OutcomeCode::kComplete},
+        FailureCase{"Status500", Status(500, "Internal Server Error"), true,
+                    OutcomeCode::kComplete},
+        FailureCase{"Status502", Status(502, "Bad Gateway"), true, OutcomeCode::kComplete},
+        FailureCase{"Status503", Status(503, "Service Unavailable"), true, OutcomeCode::kComplete},
+        FailureCase{"Status504", Status(504, "Gateway Timeout"), true, OutcomeCode::kComplete},
+        FailureCase{"Status404", Status(404, "Not Found"), false, OutcomeCode::kHttpError},
+        FailureCase{"Status501", Status(501, "Not Implemented"), false, OutcomeCode::kHttpError},
+        FailureCase{"WholeFile", Status(200, "OK"), false, OutcomeCode::kNoRanges},
+        FailureCase{"RefusedBeforeAnyAnswer", Failure(RequestFailure::kCannotConnect), false,
+                    OutcomeCode::kCannotConnect},
+        FailureCase{"UnreachableBeforeAnyAnswer", Failure(RequestFailure::kConnectTimedOut), false,
+                    OutcomeCode::kConnectTimedOut},
+        FailureCase{"NoSuchHost", Failure(RequestFailure::kHostNotFound), false,
+                    OutcomeCode::kHostNotFound},
+        FailureCase{"NoSecureConnection", Failure(RequestFailure::kTlsFailed), false,
+                    OutcomeCode::kTlsFailed},
+        FailureCase{"RangeElsewhere", WithContentRange("bytes 1-100/1000"), false,
+                    OutcomeCode::kRangeMismatch},
+        FailureCase{"CutReplyOfAnotherRange",
+                    [] {
+                      FakeReply reply = WithContentRange("bytes 1-100/1000");
+                      reply.cutAfter = 10;
+                      return reply;
+                    }(),
+                    false, OutcomeCode::kRangeMismatch}),
+    [](const ::testing::TestParamInfo<FailureCase>& failure) { return failure.param.name; });
+
+// A refused connection once the server has answered, and a changed total in the middle of
+// retries: the one is retried at once after the progress before it, the other ends the
+// transfer keeping every byte before it.
+TEST_F(EngineTest, RefusalAfterAnAnswerIsRetriedAndAChangedTotalEnds) {
+  FakeReply changed = RangeReply(100, 199, kTotal + 1);
+  scripts = {{RangeReply(0, 99, kTotal), Failure(RequestFailure::kCannotConnect),
+              Status(503, "Service Unavailable"), changed}};
+
+  const TransferResult result = Run(1, {.retries = 5});
+
+  EXPECT_EQ(result.outcome.code, OutcomeCode::kTotalChanged);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].cause.code, OutcomeCode::kCannotConnect);
+  EXPECT_EQ(notices[0].pauseMs, 0);
+  EXPECT_EQ(notices[1].pauseMs, 1000);
+  EXPECT_EQ(File(), RemoteBytes(0, 100));
+}
+
+// Failures in a row double their pauses; a byte of progress starts the count again, with a
+// retry at once; the failure past the count ends the transfer.
+TEST_F(EngineTest, TheCountOfFailuresInARowIsResetByProgress) {
+  const FakeReply unavailable = Status(503, "Service Unavailable");
+  FakeReply cut = RangeReply(0, 99, kTotal);
+  cut.cutAfter = 10;
+  scripts = {{unavailable, unavailable, cut, unavailable, unavailable, unavailable}};
+
+  const TransferResult result = Run(1, {.retries = 3});
+
+  EXPECT_EQ(result.outcome.code, OutcomeCode::kHttpError);
+  std::vector<std::int64_t> pauses;
+  std::vector<int> counts;
+  for (const RetryNotice& notice : notices) {
+    pauses.push_back(notice.pauseMs);
+    counts.push_back(notice.inRow);
+  }
+  EXPECT_EQ(pauses, (std::vector<std::int64_t>{1000, 2000, 0, 1000, 2000}));
+  EXPECT_EQ(counts, (std::vector<int>{1, 2, 1, 2, 3}));
+  EXPECT_EQ(result.retries, 5);
+  EXPECT_EQ(File(), RemoteBytes(0, 10));
+}
+
+TEST_F(EngineTest, PausesGrowUpToTheLongest) {
+  answer = [](int, const SentRequest&) { return Status(500, "Internal Server Error"); };
+
+  static_cast<void>(Run(1, {.retries = 7}));
+
+  std::vector<std::int64_t> pauses;
+  for (const RetryNotice& notice : notices) pauses.push_back(notice.pauseMs);
+  EXPECT_EQ(pauses, (std::vector<std::int64_t>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
+}
+
+// The bytes a cut reply brought are appended once; only the rest is asked for again, on one
+// connection or several.
+TEST_F(EngineTest, ACutReplyKeepsItsBytesOnceAndNeverTwice) {
+  for (const int connections : {1, 3}) {
+    SCOPED_TRACE(connections);
+    std::filesystem::remove(target);
+    requests.clear();
+    notices.clear();
+    done = 0;
+    // Every first reply to a range is cut after 30 bytes, or stalls after 20.
+    answer = [asked = std::vector<std::int64_t>()](int, const SentRequest& sent) mutable {
+      FakeReply reply = ReplyToRange(sent, kTotal);
+      const std::int64_t first = FirstAskedFor(sent);
+      if (std::find(asked.begin(), asked.end(), first) == asked.end() && reply.status == 206) {
+        asked.push_back(first);
+        if (first % 200 == 0) {
+          reply.stallAfter = 20;
+        } else {
+          reply.cutAfter = 30;
+        }
+      }
+      return reply;
+    };
+
+    const TransferResult result = Run(connections, {.retries = 2, .stallMs = 500});
+
+    EXPECT_EQ(result.outcome.code, OutcomeCode::kComplete);
+    EXPECT_EQ(File(), RemoteBytes(0, kTotal));
+    // Each retry after a cut goes at once and asks from the first byte that did not come.
+    for (const RetryNotice& notice : notices) EXPECT_EQ(notice.pauseMs, 0);
+    if (connections == 1) {
+      EXPECT_EQ(Asked(0)[0], "bytes=0-99");
+      EXPECT_EQ(Asked(0)[1], "bytes=20-119");
+    }
+  }
+}
+
+TEST_F(EngineTest, RetryAfterIsWaitedOutUpToFiveMinutes) {
+  scripts = {{Status(503, "Service Unavailable", "7")}};
+  EXPECT_EQ(Run(1, DefaultRetries()).outcome.code, OutcomeCode::kComplete);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].pauseMs, 7000);
+
+  // Asking for longer than five minutes ends the transfer with the reply.
+  requests.clear();
+  notices.clear();
+  std::filesystem::remove(target);
+  scripts = {{Status(503, "Service Unavailable", "301")}};
+  const TransferResult longer = Run(1, DefaultRetries());
+  EXPECT_EQ(longer.outcome.code, OutcomeCode::kHttpError);
+  EXPECT_TRUE(notices.empty());
+}
+
+// A stop during a pause ends the transfer at once, keeping every byte.
+TEST_F(EngineTest, AStopDuringAPauseEndsAtOnce) {
+  scripts = {{RangeReply(0, 99, kTotal), Status(503, "Service Unavailable", "60")}};
+  std::vector<std::int64_t> left;
+  insidePause = [&](std::int64_t msLeft) {
+    left.push_back(msLeft);
+    if (left.size() == 3) stop = true;
+  };
+  const std::int64_t start = clock->now;
+
+  EXPECT_EQ(Run(1, DefaultRetries()).outcome.code, OutcomeCode::kAborted);
+
+  EXPECT_EQ(left, (std::vector<std::int64_t>{59950, 59900, 59850}));
+  EXPECT_EQ(clock->now - start, 150);
+  EXPECT_EQ(File(), RemoteBytes(0, 100));
+}
+
+}  // namespace
+}  // namespace quorvane::test
