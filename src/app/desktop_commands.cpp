@@ -24,12 +24,12 @@ constexpr std::int64_t kStopGraceMs = 5000;
 
 DesktopCommands::DesktopCommands(const Text& resolverBase, Clipboard& clipboard,
                                  HttpClient& pageClient, std::function<void()> abandonPageFetch,
-                                 std::function<bool()> keepPainted)
+                                 std::function<bool()> keepPaintedAndCatchEscape)
     : resolverBase_(resolverBase),
       clipboard_(clipboard),
       pageClient_(pageClient),
       abandonPageFetch_(std::move(abandonPageFetch)),
-      keepPainted_(std::move(keepPainted)),
+      keepPaintedAndCatchEscape_(std::move(keepPaintedAndCatchEscape)),
       clock_(std::make_shared<SteadyClock>()) {}
 
 MainWindowHandlers DesktopCommands::Handlers() {
@@ -112,7 +112,7 @@ void DesktopCommands::RunWork(Work work, const std::function<void()>& run) {
 }
 
 void DesktopCommands::WhileWorking() {
-  if (keepPainted_() && work_ == Work::Download) {
+  if (keepPaintedAndCatchEscape_() && work_ == Work::Download) {
     stopAsked_ = true;
   }
   if (closing_ && work_ == Work::Resolve) {

@@ -25,9 +25,10 @@ class DesktopCommands {
  public:
   // `pageClient` makes every page fetch of the run, so that the cookies the resolving service
   // sets are sent back at the next resolve; `abandonPageFetch` ends its fetch at once.
-  // `keepPainted` is the toolkit's KeepPainted.
+  // `keepPaintedAndCatchEscape` is the toolkit's KeepPaintedAndCatchEscape.
   DesktopCommands(const Text& resolverBase, Clipboard& clipboard, HttpClient& pageClient,
-                  std::function<void()> abandonPageFetch, std::function<bool()> keepPainted);
+                  std::function<void()> abandonPageFetch,
+                  std::function<bool()> keepPaintedAndCatchEscape);
 
   // For the main window about to be made; none of them runs before Attach.
   [[nodiscard]] MainWindowHandlers Handlers();
@@ -56,7 +57,7 @@ class DesktopCommands {
   Clipboard& clipboard_;
   HttpClient& pageClient_;
   std::function<void()> abandonPageFetch_;
-  std::function<bool()> keepPainted_;
+  std::function<bool()> keepPaintedAndCatchEscape_;
   std::shared_ptr<Clock> clock_;
   BusyWindowOperations* operations_ = nullptr;
   std::function<void()> hideWindow_;

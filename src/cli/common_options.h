@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/proxy_setting.h"
+#include "fetch/proxy_setting.h"
 
 namespace quorvane {
 

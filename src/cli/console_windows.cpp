@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/console.h"
+#include "text/wide_text.h"
 
 namespace quorvane {
 
@@ -15,15 +16,6 @@ HANDLE ConsoleOf(std::FILE* stream) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
   DWORD mode = 0;
   return ::GetConsoleMode(handle, &mode) ? handle : nullptr;
-}
-
-std::wstring Utf16(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int units =
-      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(units > 0 ? units : 0), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
-  return wide;
 }
 
 }  // namespace
@@ -38,7 +30,7 @@ void WriteText(std::FILE* stream, std::string_view utf8) {
   if (HANDLE console = ConsoleOf(stream)) {
     // A console shows bytes through its code page, which may hold no Chinese, and splits a
     // character whose bytes arrive in pieces; UTF-16 needs neither.
-    const std::wstring wide = Utf16(utf8);
+    const std::wstring wide = WideFromUtf8(utf8);
     DWORD written = 0;
     ::WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     return;

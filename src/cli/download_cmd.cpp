@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "cli/exit_codes.h"
-#include "cli/http_adapters.h"
 #include "cli/interrupt.h"
 #include "cli/messages.h"
 #include "cli/progress_display.h"
@@ -24,6 +23,7 @@
 #include "download/stoppable_request.h"
 #include "download/target_file.h"
 #include "download/transfer_engine.h"
+#include "http/http_adapters.h"
 #include "text/code_page.h"
 
 namespace quorvane {
@@ -80,7 +80,7 @@ TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer, 
   RangeDownloader downloader(
       [&downloader, &common, clock] {
         return std::make_shared<StoppableRequest>(
-            std::make_shared<DownloadRequest>(nullptr, common.proxy), InterruptRequested,
+            MakeRequestObject({}, common.proxy), InterruptRequested,
             [&downloader] { downloader.Abort(); }, kInterruptGraceMs, clock);
       },
       clock);
@@ -126,9 +126,7 @@ TransferResult DownloadInParallel(const Text& url, const Text& referrer, const T
     return {refused};
   }
   Transfer transfer;
-  transfer.makeRequest = [&common] {
-    return std::make_shared<DownloadRequest>(nullptr, common.proxy);
-  };
+  transfer.makeRequest = [&common] { return MakeRequestObject({}, common.proxy); };
   transfer.clock = std::make_shared<SteadyClock>();
   transfer.url = url;
   transfer.referrer = referrer;

@@ -21,6 +21,7 @@ int ExitCodeFor(OutcomeCode code) {
     case OutcomeCode::kTimedOut:
       return kExitNetwork;
     case OutcomeCode::kHttpError:
+    case OutcomeCode::kInsecureRedirect:
     case OutcomeCode::kNoRanges:
     case OutcomeCode::kEncoded:
     case OutcomeCode::kLengthUnknown:
@@ -39,6 +40,7 @@ int ExitCodeFor(OutcomeCode code) {
     case OutcomeCode::kNotInitialised:
     case OutcomeCode::kBusy:
     case OutcomeCode::kUnsupportedAddress:
+    case OutcomeCode::kReplyTooLarge:
       break;
   }
   return kExitFailure;

@@ -13,7 +13,8 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitLocalFile = 3;
 // No server answered: no name, no connection, no secure connection, a time-out, a broken reply.
 inline constexpr int kExitNetwork = 4;
-// A server answered but refused: an HTTP error status, or no byte ranges.
+// A server answered but refused: an HTTP error status, no byte ranges, a redirect from https to
+// http.
 inline constexpr int kExitServerRefused = 5;
 // The bytes are not provably the file: a length or total that does not fit, an MD5 that differs.
 inline constexpr int kExitIntegrity = 6;

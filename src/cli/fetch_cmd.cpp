@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "cli/exit_codes.h"
-#include "cli/http_adapters.h"
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
 #include "fetch/fetch_page.h"
 #include "fetch/safe_request_text.h"
+#include "http/http_adapters.h"
 #include "text/code_page.h"
 
 namespace quorvane {
@@ -50,40 +51,40 @@ std::string StatusLine(const Text& responseHeaders) {
 }  // namespace
 
 int RunFetch(const FetchOptions& options, const CommonOptions& common) {
-  PageClient client({}, common.proxy);
-  const int method = options.post ? 1 : 0;
-  const Text postText = options.post ? Cp936FromUtf8(*options.post) : Text();
-  Text cookies = options.cookies ? Cp936FromUtf8(*options.cookies) : Text();
-  Text newCookies;
-  Text headers = JoinHeaderLines(options.headers);
-  Text responseHeaders;
+  const std::unique_ptr<PageClientBase> client = MakePageClient({}, common.proxy);
+  PageRequest request{.url = Cp936FromUtf8(options.url),
+                      .headers = JoinHeaderLines(options.headers),
+                      .noRedirect = options.noRedirect,
+                      .bounds = {.maxBodyBytes = kMaxBodyBytes}};
+  if (options.post) {
+    request.verb = "POST";
+    request.body = TextToBytes(Cp936FromUtf8(*options.post));
+  }
+  if (options.cookies) request.cookies = Cp936FromUtf8(*options.cookies);
 
-  const Bytes body =
-      FetchPage(client, Cp936FromUtf8(options.url), method, postText,
-                options.cookies ? &cookies : nullptr, &newCookies, &headers, &responseHeaders,
-                options.noRedirect, nullptr, {}, {.maxBodyBytes = kMaxBodyBytes});
+  const PageReply reply = FetchPage(*client, request);
 
   if (options.include) {
-    WriteHeaderBlock(stdout, responseHeaders);
+    WriteHeaderBlock(stdout, reply.headers);
   }
-  WriteBytes(stdout, body);
+  WriteBytes(stdout, reply.body);
   std::fflush(stdout);
   if (options.cookies) {
-    PrintLine(stderr, cookies);
+    PrintLine(stderr, reply.mergedCookies);
   }
   // A body cut short is written as far as it came, and is still a failure.
-  const std::string failure = client.FailureReason();
-  if (!failure.empty()) {
-    PrintError(FormatMessage(_("cannot fetch %s: %s"), options.url.c_str(), failure.c_str()));
-    return client.FailedInTheNetwork() ? kExitNetwork : kExitFailure;
+  if (reply.failure.cause != OutcomeCode::kNone) {
+    PrintError(
+        FormatMessage(_("cannot fetch %s: %s"), options.url.c_str(), reply.failure.reason.c_str()));
+    return ExitCodeFor(reply.failure.cause);
   }
-  if (body.empty()) {
-    const std::string status = StatusLine(responseHeaders);
+  if (reply.body.empty()) {
+    const std::string status = StatusLine(reply.headers);
     PrintError(status.empty()
                    ? FormatMessage(_("the reply from %s has no body"), options.url.c_str())
                    : FormatMessage(_("the reply from %s has no body (%s)"), options.url.c_str(),
                                    status.c_str()));
-    return StatusCode(status) >= 400 ? kExitServerRefused : kExitFailure;
+    return ExitCodeFor(StatusCode(status) >= 400 ? OutcomeCode::kHttpError : OutcomeCode::kNone);
   }
   return kExitSuccess;
 }

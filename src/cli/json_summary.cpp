@@ -60,6 +60,8 @@ const char* OutcomeCodeName(OutcomeCode code) {
       return "reply_broken";
     case OutcomeCode::kHttpError:
       return "http_error";
+    case OutcomeCode::kInsecureRedirect:
+      return "insecure_redirect";
     case OutcomeCode::kNoRanges:
       return "no_ranges";
     case OutcomeCode::kLengthUnknown:
@@ -82,6 +84,8 @@ const char* OutcomeCodeName(OutcomeCode code) {
       return "timed_out";
     case OutcomeCode::kAborted:
       return "aborted";
+    case OutcomeCode::kReplyTooLarge:
+      return "reply_too_large";
     case OutcomeCode::kStopped:
       return "stopped";
     case OutcomeCode::kMd5Match:

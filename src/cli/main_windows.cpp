@@ -10,18 +10,7 @@
 #include <vector>
 
 #include "cli/cli_app.h"
-
-namespace {
-
-std::string Utf8(const wchar_t* wide) {
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(bytes > 0 ? static_cast<std::size_t>(bytes) : 1, '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), bytes, nullptr, nullptr);
-  out.pop_back();  // the terminating NUL
-  return out;
-}
-
-}  // namespace
+#include "text/wide_text.h"
 
 // The program's texts are UTF-8, as on Linux (a console gets them as UTF-16), and the arguments
 // are taken as wide characters, since the narrow ones are in the ANSI code page and lose what it
@@ -34,7 +23,8 @@ int main() {
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> arguments;
-  for (int i = 0; wide != nullptr && i < count; ++i) arguments.push_back(Utf8(wide[i]));
+  for (int i = 0; wide != nullptr && i < count; ++i)
+    arguments.push_back(quorvane::Utf8FromWide(wide[i]));
   ::LocalFree(wide);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());

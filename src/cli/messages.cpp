@@ -51,6 +51,10 @@ std::string OutcomeMessage(const Outcome& outcome, const Md5Values& md5) {
       return _("Cannot make a secure connection to the server");
     case OutcomeCode::kReplyBroken:
       return _("The server's reply broke off or is not valid");
+    case OutcomeCode::kInsecureRedirect:
+      return _(
+          "The server redirected the download from https to http; it is not continued "
+          "unencrypted");
     case OutcomeCode::kNoRanges:
       return _("The server does not support resuming (no byte ranges)");
     case OutcomeCode::kLengthUnknown:
@@ -71,6 +75,8 @@ std::string OutcomeMessage(const Outcome& outcome, const Md5Values& md5) {
       return _("Cannot write to the local file");
     case OutcomeCode::kTimedOut:
       return _("The download timed out; try again");
+    case OutcomeCode::kReplyTooLarge:
+      return _("The server's reply is too large");
     // Here only Ctrl-C stops a transfer, whether a reply was awaited or not.
     case OutcomeCode::kAborted:
     case OutcomeCode::kStopped:

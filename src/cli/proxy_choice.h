@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "net/proxy_setting.h"
+#include "fetch/proxy_setting.h"
 
 namespace quorvane {
 

@@ -1,13 +1,15 @@
 #include "cli/resolve_cmd.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "cli/http_adapters.h"
 #include "cli/json_summary.h"
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
+#include "fetch/fetch_page.h"
+#include "http/http_adapters.h"
 #include "resolve/fetch_text.h"
 #include "resolve/resolve_reply.h"
 #include "text/code_page.h"
@@ -23,9 +25,10 @@ std::array<std::string, 4> ResolvedFieldLines(const ResolvedFile& resolved) {
 
 int ResolveAndPrint(const ResolveOptions& options, const CommonOptions& common, std::FILE* fieldsTo,
                     ResolvedFile& resolved) {
-  PageClient client({}, common.proxy);
+  const std::unique_ptr<PageClientBase> client = MakePageClient({}, common.proxy);
   const Text url = Concat(Cp936FromUtf8(options.resolverBase), Cp936FromUtf8(options.link));
-  resolved = ReadResolveReply(FetchText(client, url));
+  const PageReply reply = FetchPage(*client, {.url = url, .bounds = kResolveReplyBounds});
+  resolved = ReadResolveReply(BytesToText(reply.body));
 
   if (fieldsTo != nullptr) {
     for (const std::string& line : ResolvedFieldLines(resolved)) {
@@ -35,12 +38,12 @@ int ResolveAndPrint(const ResolveOptions& options, const CommonOptions& common, 
   }
 
   if (resolved.responseText.empty()) {
-    const std::string reason = client.FailureReason();
+    const std::string& reason = reply.failure.reason;
     PrintError(reason.empty() ? FormatMessage(_("no reply from the resolving service at %s"),
                                               options.resolverBase.c_str())
                               : FormatMessage(_("no reply from the resolving service at %s: %s"),
                                               options.resolverBase.c_str(), reason.c_str()));
-    return client.FailedInTheNetwork() ? kExitNetwork : kExitFailure;
+    return ExitCodeFor(reply.failure.cause);
   }
   if (resolved.downloadAddress.empty()) {
     PrintError(_("the resolving service's reply holds no download address"));

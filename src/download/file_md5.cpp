@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "text/code_page.h"
+#include "ui/keep_painted_period.h"
 
 namespace quorvane {
 
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{1024} * 1024;
-constexpr auto kWhileHashingPeriod = std::chrono::milliseconds(50);
 
 // Closes the descriptor on every way out.
 struct Descriptor {
@@ -74,7 +74,7 @@ Text FileMd5(const Text& path, TargetLinks links, const std::function<void()>& w
     if (EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(n)) != 1) {
       return {};
     }
-    if (whileHashing && std::chrono::steady_clock::now() - lastCall >= kWhileHashingPeriod) {
+    if (whileHashing && std::chrono::steady_clock::now() - lastCall >= kWhileWaitingPeriod) {
       whileHashing();
       lastCall = std::chrono::steady_clock::now();
     }

@@ -11,13 +11,13 @@
 
 #include "download/windows_file.h"
 #include "text/code_page.h"
+#include "ui/keep_painted_period.h"
 
 namespace quorvane {
 
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{1024} * 1024;
-constexpr auto kWhileHashingPeriod = std::chrono::milliseconds(50);
 constexpr ULONG kMd5Bytes = 16;
 
 class Md5Hash {
@@ -87,7 +87,7 @@ Text FileMd5(const Text& path, TargetLinks links, const std::function<void()>& w
     if (!md5.Add(block.data(), n)) {
       return {};
     }
-    if (whileHashing && std::chrono::steady_clock::now() - lastCall >= kWhileHashingPeriod) {
+    if (whileHashing && std::chrono::steady_clock::now() - lastCall >= kWhileWaitingPeriod) {
       whileHashing();
       lastCall = std::chrono::steady_clock::now();
     }

@@ -18,6 +18,7 @@ enum class RequestFailure {
   kConnectTimedOut,     // no connection (TLS included) within the connect time-out
   kTlsFailed,           // the secure connection could not be made or verified
   kReplyBroken,         // connected, but the reply broke off or was not HTTP
+  kInsecureRedirect,    // a redirect from https to http, which is not followed
 };
 
 // What had arrived of a reply when it broke off, or so far while it is under way.

@@ -40,6 +40,8 @@ const char* Utf8Text(OutcomeCode code) {
       return "无法与服务器建立安全连接！";
     case OutcomeCode::kReplyBroken:
       return "服务器的回复中断或无效！";
+    case OutcomeCode::kInsecureRedirect:
+      return "服务器把下载从 https 转向了 http，拒绝不加密传输！";
     case OutcomeCode::kNoRanges:
       return "服务器不支持断点续传！";
     case OutcomeCode::kLengthUnknown:
@@ -62,6 +64,8 @@ const char* Utf8Text(OutcomeCode code) {
       return "数据下载超时，建议重试。";
     case OutcomeCode::kAborted:
       return "用户中止了下载";
+    case OutcomeCode::kReplyTooLarge:
+      return "服务器的回复过大！";
     case OutcomeCode::kMd5Match:
       return "文件 MD5 校验通过：";
     case OutcomeCode::kMd5Mismatch:
@@ -84,6 +88,27 @@ const Text& OutcomeText(OutcomeCode code) {
     return texts;
   }();
   return kTexts.at(static_cast<std::size_t>(code));
+}
+
+OutcomeCode OutcomeOf(RequestFailure failure) {
+  switch (failure) {
+    case RequestFailure::kUnsupportedAddress:
+      return OutcomeCode::kUnsupportedAddress;
+    case RequestFailure::kHostNotFound:
+      return OutcomeCode::kHostNotFound;
+    case RequestFailure::kCannotConnect:
+      return OutcomeCode::kCannotConnect;
+    case RequestFailure::kConnectTimedOut:
+      return OutcomeCode::kConnectTimedOut;
+    case RequestFailure::kTlsFailed:
+      return OutcomeCode::kTlsFailed;
+    case RequestFailure::kInsecureRedirect:
+      return OutcomeCode::kInsecureRedirect;
+    case RequestFailure::kNone:
+    case RequestFailure::kReplyBroken:
+      break;
+  }
+  return OutcomeCode::kReplyBroken;
 }
 
 Outcome MakeOutcome(OutcomeCode code) {

@@ -3,10 +3,9 @@
 #include <chrono>
 #include <functional>
 
-namespace quorvane {
+#include "ui/keep_painted_period.h"
 
-// How often a routine given to keep a window painted runs while a transfer is waited for.
-constexpr auto kWhileWaitingPeriod = std::chrono::milliseconds(50);
+namespace quorvane {
 
 // A request object's wait for its reply, during which `whileWaiting` (when set) runs about
 // every kWhileWaitingPeriod, counted across waits, so that a window stays painted during a long

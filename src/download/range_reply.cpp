@@ -14,26 +14,6 @@ bool IsIdentityEncoding(const Text& contentEncoding) {
   return contentEncoding.empty() || ToLowerCase(TrimSpaces(contentEncoding)) == "identity";
 }
 
-// Only for a failure: the causes of a request that got no reply.
-OutcomeCode FailureOutcome(RequestFailure failure) {
-  switch (failure) {
-    case RequestFailure::kUnsupportedAddress:
-      return OutcomeCode::kUnsupportedAddress;
-    case RequestFailure::kHostNotFound:
-      return OutcomeCode::kHostNotFound;
-    case RequestFailure::kCannotConnect:
-      return OutcomeCode::kCannotConnect;
-    case RequestFailure::kConnectTimedOut:
-      return OutcomeCode::kConnectTimedOut;
-    case RequestFailure::kTlsFailed:
-      return OutcomeCode::kTlsFailed;
-    case RequestFailure::kNone:
-    case RequestFailure::kReplyBroken:
-      break;
-  }
-  return OutcomeCode::kReplyBroken;
-}
-
 // What the checks read of a reply, whole or cut.
 struct ReplyView {
   int status = 0;
@@ -141,7 +121,7 @@ RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset, std::int64
   // No server answered: that, not a missing range, is what the user must hear.
   if (const RequestFailure failure = request.Failure(); failure != RequestFailure::kNone) {
     RangeReply reply;
-    reply.outcome = MakeOutcome(FailureOutcome(failure));
+    reply.outcome = MakeOutcome(OutcomeOf(failure));
     return reply;
   }
   return Judge({request.Status(), request.StatusText(),

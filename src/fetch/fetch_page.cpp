@@ -2,13 +2,13 @@
 
 #include "fetch/cookie_merge.h"
 #include "fetch/safe_request_text.h"
-#include "fetch/url_parts.h"
 
 namespace quorvane {
 
 namespace {
 
-constexpr int kResponseHeaderBuffer = 5000;
+// The largest header block, with its terminating zero.
+constexpr int kMaxHeaderBlock = 5000;
 
 Text UserAgent(const Text& headers) {
   static const Text kDefaultAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
@@ -18,9 +18,9 @@ Text UserAgent(const Text& headers) {
   return agent.empty() ? HeaderValue(headers) : agent;
 }
 
-// The URL and the cookies may hold anything a user or a reply put there; each becomes one
-// line's value.
-void CompleteHeaders(Text& headers, const Text& url, const Text& cookies) {
+// The caller's lines followed by the default ones it lacks. The URL and the cookies may hold
+// anything a user or a reply put there; each becomes one line's value.
+Text CompletedHeaders(Text headers, const Text& url, const Text& cookies) {
   if (headers.empty()) {
     headers = "Accept: */*";
   } else if (FindText(headers, "Accept:") == -1) {
@@ -34,6 +34,7 @@ void CompleteHeaders(Text& headers, const Text& url, const Text& cookies) {
     headers += "\r\nContent-Type: application/x-www-form-urlencoded";
   }
   if (!cookies.empty()) headers += Concat("\r\nCookie: ", SafeHeaderValue("Cookie", cookies));
+  return headers;
 }
 
 // The first name=value pair of every Set-Cookie line, joined by "; ".
@@ -50,61 +51,28 @@ Text GatherCookies(const Text& responseHeaders) {
 
 }  // namespace
 
-Bytes FetchPage(HttpClient& client, const Text& url, int method, const Text& postText,
-                Text* cookies, Text* newCookies, Text* headers, Text* responseHeaders,
-                bool noRedirect, Bytes* postBytes, const Text& proxy, const ReplyBounds& bounds) {
-  // Parameters left out are worked on as temporaries, so every step runs the same way.
-  Text headersTemporary;
-  Text newCookiesTemporary;
-  Text responseHeadersTemporary;
-  Bytes postBytesTemporary;
-  Text& requestHeaders = headers != nullptr ? *headers : headersTemporary;
-  Text& replyCookies = newCookies != nullptr ? *newCookies : newCookiesTemporary;
-  Text& replyHeaders = responseHeaders != nullptr ? *responseHeaders : responseHeadersTemporary;
-  Bytes& postBody = postBytes != nullptr ? *postBytes : postBytesTemporary;
-
-  const Text verb = method == 1 ? "POST" : "GET";
-  const bool secure = ToLowerCase(TextLeft(url, 5)) == "https";
-
-  if (!client.Open(UserAgent(requestHeaders),
-                   proxy.empty() || secure ? proxy : Concat("http=", proxy))) {
-    return {};
+PageReply FetchPage(HttpClient& client, const PageRequest& request) {
+  const ClientRequest carried{
+      .url = request.url,
+      .verb = request.verb,
+      .agent = UserAgent(request.headers),
+      .headers = CompletedHeaders(request.headers, request.url, request.cookies.value_or(Text())),
+      .body = request.body,
+      .noCookies = request.cookies.has_value(),
+      .noRedirect = request.noRedirect,
+      .bounds = request.bounds};
+  PageReply reply = client.Exchange(carried);
+  // The block is read as a zero-terminated text of bounded size.
+  reply.headers = reply.headers.substr(0, reply.headers.find('\0'));
+  if (TextLength(reply.headers) + 1 > kMaxHeaderBlock) reply.headers.clear();
+  reply.headers = ReplaceText(reply.headers, "Set-Cookie", "Set-Cookie");
+  reply.cookies = GatherCookies(reply.headers);
+  if (request.cookies) {
+    reply.mergedCookies = *request.cookies;
+    Text replyCookies = reply.cookies;
+    MergeCookies(reply.mergedCookies, replyCookies);
   }
-  if (!client.Connect(UrlHost(url), UrlPort(url))) {
-    client.Close();
-    return {};
-  }
-  const RequestFlags flags{.secure = secure,
-                           .noCookies = cookies != nullptr,
-                           .noRedirect = noRedirect,
-                           .bounds = bounds};
-  if (!client.OpenRequest(verb, UrlPath(url), flags)) {
-    client.CloseConnection();
-    client.Close();
-    return {};
-  }
-
-  CompleteHeaders(requestHeaders, url, cookies != nullptr ? *cookies : Text{});
-  if (method == 0) {
-    client.Send(requestHeaders, {});
-  } else {
-    if (postBody.empty()) postBody = TextToBytes(postText);
-    client.Send(requestHeaders, postBody);
-  }
-
-  Bytes page = client.TakeBody();
-
-  replyHeaders = BlankText(kResponseHeaderBuffer);
-  client.QueryRawHeaders(replyHeaders, kResponseHeaderBuffer);
-  replyHeaders = ReplaceText(replyHeaders, "Set-Cookie", "Set-Cookie");
-
-  client.CloseRequest();
-  client.CloseConnection();
-  client.Close();
-
-  replyCookies = GatherCookies(replyHeaders);
-  if (cookies != nullptr) MergeCookies(*cookies, replyCookies);
-  return page;
+  return reply;
 }
 
 Text HeaderValue(const Text& line) {

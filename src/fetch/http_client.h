@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "text/text.h"
+#include "ui/outcome_code.h"
 
 namespace quorvane {
 
@@ -10,46 +13,53 @@ namespace quorvane {
 // and no header block.
 struct ReplyBounds {
   std::int64_t maxBodyBytes = 0;
-  // From the start of Send to the end of the last body, redirects included.
+  // From the start of the request to the end of the last body, redirects included.
   std::int64_t timeLimitMs = 0;
 };
 
-// What a request asks of the client besides its verb and path. Whatever the options, a reply
-// always comes from the server (never from a cache), TLS is verified for a secure request,
-// redirects from HTTP to HTTPS are followed without asking, and only http and https are spoken.
-struct RequestFlags {
-  bool secure = false;      // https to the host and port given to Connect
-  bool noCookies = false;   // the caller keeps its own cookies: no stored cookie is sent or kept
-  bool noRedirect = false;  // the first reply is the final one, even a redirect
-  ReplyBounds bounds;
+// Why a page request got no complete reply: the cause, from the family the downloads' outcomes
+// come from (kNone when the reply is complete), and the reason in a line of English.
+struct PageFailure {
+  OutcomeCode cause = OutcomeCode::kNone;
+  std::string reason{};
 };
 
-// One HTTP exchange at a time, in the order of its members: Open, Connect, OpenRequest, Send,
-// TakeBody, QueryRawHeaders, then the three closes, newest first.
-// Nothing is thrown; a step that cannot be taken says so by its result, and a failed send shows
-// only as a reply without body and headers. One instance may keep a cookie store for all the
-// requests made through it.
+// What came back of a page request. A reply cut short keeps what arrived of it.
+struct PageReply {
+  Bytes body{};
+  // The final reply's status line and header lines, each ended by CR LF; empty when there is
+  // none.
+  Text headers{};
+  // The reply's cookies, "name=value; name=value".
+  Text cookies{};
+  // The request's own cookies merged with the reply's, when the request brought cookies.
+  Text mergedCookies{};
+  PageFailure failure{};
+};
+
+// One request as a page client carries it. Whatever the options, a reply always comes from the
+// server (never from a cache), TLS is verified for a secure request, and only http and https
+// are spoken, for redirects too.
+struct ClientRequest {
+  Text url{};  // the whole URL as given; one without a scheme is plain HTTP
+  Text verb = "GET";
+  Text agent{};                 // sent unless the header text has a User-Agent line of its own
+  Text headers{};               // lines joined by "\r\n", none after the last
+  std::optional<Bytes> body{};  // sent when there, even empty
+  bool noCookies = false;   // the caller keeps its own cookies: no stored cookie is sent or kept
+  bool noRedirect = false;  // the first reply is the final one, even a redirect
+  ReplyBounds bounds{};
+};
+
+// Carries page requests to their end. Nothing is thrown: a request that cannot be made or
+// gets no complete reply says why in its reply's failure. One instance may keep a cookie store
+// for all the requests made through it.
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
 
-  // An empty `proxy` means a direct connection; "http=" in front of the proxy address means the
-  // proxy serves plain-HTTP requests only.
-  [[nodiscard]] virtual bool Open(const Text& agent, const Text& proxy) = 0;
-  [[nodiscard]] virtual bool Connect(const Text& host, int port) = 0;
-  // `path` holds the query too; the request speaks HTTP/1.1.
-  [[nodiscard]] virtual bool OpenRequest(const Text& verb, const Text& path,
-                                         const RequestFlags& flags) = 0;
-  // `headers`: lines joined by "\r\n", none after the last; sent as they are.
-  virtual void Send(const Text& headers, const Bytes& body) = 0;
-  // The whole reply body, handed over rather than copied: a large reply is held once.
-  [[nodiscard]] virtual Bytes TakeBody() = 0;
-  // Puts the final reply's status line and header lines, each ended by "\r\n", into `block`
-  // when they and a terminating zero fit into `bufferSize` bytes; otherwise `block` stays.
-  virtual void QueryRawHeaders(Text& block, int bufferSize) = 0;
-  virtual void CloseRequest() = 0;
-  virtual void CloseConnection() = 0;
-  virtual void Close() = 0;
+  // The reply's body, header block and failure; its cookies are left to the caller.
+  [[nodiscard]] virtual PageReply Exchange(const ClientRequest& request) = 0;
 };
 
 }  // namespace quorvane

@@ -1,116 +1,101 @@
 #include "fetch/page_client_base.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "fetch/absolute_url.h"
 #include "fetch/safe_request_text.h"
+#include "ui/keep_painted_period.h"
 
 namespace quorvane {
 
 namespace {
 
-bool IsHostName(const Text& host) {
-  if (host.empty()) return false;
-  for (const char c : host) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                         (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
-    if (!allowed) return false;
-  }
-  return true;
-}
+using std::chrono::steady_clock;
 
 Text FirstLine(const Text& text) {
-  int end = TextLength(text) + 1;
-  for (const char* lineBreak : {"\r", "\n"}) {
-    const int at = FindText(text, lineBreak);
-    if (at != -1 && at < end) end = at;
-  }
-  return TextLeft(text, end - 1);
+  return text.substr(0, text.find_first_of("\r\n"));
+}
+
+Text HeaderName(const Text& line) {
+  return ToLowerCase(TrimSpaces(TextLeft(line, FindText(line, ":") - 1)));
+}
+
+// The caller's lines, made safe, after the agent unless they name their own.
+std::vector<std::string> HeaderLines(const ClientRequest& request) {
+  std::vector<std::string> lines = SafeHeaderLines(request.headers);
+  const bool ownAgent = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return HeaderName(line) == "user-agent";
+  });
+  const Text agent = SafeHeaderValue("User-Agent", FirstLine(request.agent));
+  if (!agent.empty() && !ownAgent) lines.insert(lines.begin(), "User-Agent: " + agent);
+  return lines;
+}
+
+PageReply NoReply(OutcomeCode cause, std::string reason) {
+  PageReply reply;
+  reply.failure = {.cause = cause, .reason = std::move(reason)};
+  return reply;
 }
 
 }  // namespace
 
-std::string PageClientState::TimeLimitFailure() const {
-  return Concat("the reply was not complete within ", NumberToText(flags.bounds.timeLimitMs),
-                " ms");
-}
+PageClientBase::PageClientBase(OriginReader originOf, std::function<void()> whileWaiting,
+                               ProxySetting proxy)
+    : originOf_(originOf), whileWaiting_(std::move(whileWaiting)), proxy_(std::move(proxy)) {}
 
-std::string PageClientState::SizeLimitFailure() const {
-  return Concat("the reply's body is larger than ", NumberToText(flags.bounds.maxBodyBytes),
-                " bytes");
-}
-
-bool PageClientBase::Connect(const Text& host, int port) {
-  PageClientState& s = page_;
-  if (!s.sessionOpen) return false;
-  if (!IsHostName(host) || port < 0 || port > 65535) {
-    return Refuse("the address names no usable host and port");
+PageReply PageClientBase::Exchange(const ClientRequest& request) {
+  abandoned_ = false;
+  outOfTime_ = false;
+  const std::optional<std::string> url = RequestUrl(request.url);
+  if (!url)
+    return NoReply(OutcomeCode::kUnsupportedAddress, "the address names no usable host and port");
+  if (!originOf_(*url).valid)
+    return NoReply(OutcomeCode::kUnsupportedAddress, "the address cannot be used");
+  lastCall_ = steady_clock::now();
+  deadline_.reset();
+  if (request.bounds.timeLimitMs > 0) {
+    deadline_ = lastCall_ + std::chrono::milliseconds(request.bounds.timeLimitMs);
   }
-  s.connected = true;
-  s.host = host;
-  s.port = port;
-  return true;
+  RequestHop hop{.url = *url,
+                 .verb = request.verb,
+                 .headerLines = HeaderLines(request),
+                 .withBody = request.body.has_value() || request.verb == "POST",
+                 .followsRedirects = !request.noRedirect};
+  const Bytes body = request.body.value_or(Bytes());
+  for (;;) {
+    HopReply reply = Carry(hop, request, body);
+    if (abandoned_) return NoReply(OutcomeCode::kAborted, "the request was abandoned");
+    if (outOfTime_) {
+      return NoReply(OutcomeCode::kTimedOut,
+                     Concat("the reply was not complete within ",
+                            NumberToText(request.bounds.timeLimitMs), " ms"));
+    }
+    // A reply beyond its bounds is no reply.
+    if (reply.page.failure.cause == OutcomeCode::kReplyTooLarge) {
+      return NoReply(OutcomeCode::kReplyTooLarge,
+                     Concat("the reply's body is larger than ",
+                            NumberToText(request.bounds.maxBodyBytes), " bytes"));
+    }
+    // A reply cut short keeps what arrived of it; a redirect refused is the answer.
+    if (reply.page.failure.cause != OutcomeCode::kNone ||
+        FollowRedirect(hop, reply.status, AbsoluteUrl(hop.url, reply.location), originOf_) !=
+            RedirectStep::kFollowed) {
+      return std::move(reply.page);
+    }
+  }
 }
 
-bool PageClientBase::OpenRequest(const Text& verb, const Text& path, const RequestFlags& flags) {
-  PageClientState& s = page_;
-  if (!s.connected) return false;
-  // Port 0 stands for the scheme's own port.
-  const std::string url =
-      Concat(flags.secure ? "https://" : "http://", s.host,
-             s.port == 0 ? Text{} : Concat(":", NumberToText(s.port)), EncodeRequestUrl(path));
-  if (!originOf_(url).valid) return Refuse("the address cannot be used");
-  s.requestOpen = true;
-  s.url = url;
-  s.verb = verb;
-  s.flags = flags;
-  return true;
-}
-
-void PageClientBase::QueryRawHeaders(Text& block, int bufferSize) {
-  const std::string& headers = page_.replyHeaders;
-  if (headers.empty()) return;
-  // The block is handed over as a zero-terminated text: it ends at its first zero byte.
-  const Text handedOver = headers.substr(0, headers.find('\0'));
-  if (TextLength(handedOver) + 1 <= bufferSize) block = handedOver;
-}
-
-void PageClientBase::CloseRequest() {
-  page_.requestOpen = false;
-  page_.url.clear();
-  page_.replyHeaders.clear();
-}
-
-void PageClientBase::CloseConnection() {
-  CloseRequest();
-  page_.connected = false;
-}
-
-std::string PageClientBase::FailureReason() const {
-  return page_.failure;
-}
-
-bool PageClientBase::FailedInTheNetwork() const {
-  return page_.networkFailure;
-}
-
-void PageClientBase::Abandon() {
-  page_.abandoned = true;
-}
-
-void PageClientBase::OpenSession(const Text& agent) {
-  page_.failure.clear();
-  page_.networkFailure = false;
-  page_.agent = SafeHeaderValue("User-Agent", FirstLine(agent));
-  page_.sessionOpen = true;
-}
-
-bool PageClientBase::Refuse(const char* reason) {
-  page_.failure = reason;
-  page_.networkFailure = false;
-  return false;
-}
-
-void PageClientBase::CloseSession() {
-  CloseConnection();
-  page_.sessionOpen = false;
+bool PageClientBase::KeepWaiting() {
+  auto now = steady_clock::now();
+  if (whileWaiting_ && now - lastCall_ >= kWhileWaitingPeriod) {
+    lastCall_ = now;
+    whileWaiting_();
+    now = steady_clock::now();
+  }
+  if (deadline_ && now >= *deadline_) outOfTime_ = true;
+  return !abandoned_ && !outOfTime_;
 }
 
 }  // namespace quorvane

@@ -1,7 +1,5 @@
 #include "fetch/redirect_hop.h"
 
-#include <utility>
-
 namespace quorvane {
 
 namespace {
@@ -19,26 +17,17 @@ bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-RequestHop FirstHop(const std::string& url, const std::string& verb,
-                    std::vector<std::string> headerLines, const Bytes& body,
-                    const RequestFlags& flags) {
-  return RequestHop{.url = url,
-                    .verb = verb,
-                    .headerLines = std::move(headerLines),
-                    .withBody = verb == "POST" || !body.empty(),
-                    .followsRedirects = !flags.noRedirect,
-                    .redirects = 0};
-}
-
-bool FollowRedirect(RequestHop& hop, int status, const std::string& location,
-                    OriginReader originOf) {
-  if (!hop.followsRedirects || hop.redirects == kMaxRedirects) return false;
-  if (!IsRedirect(status) || location.empty()) return false;
+RedirectStep FollowRedirect(RequestHop& hop, int status, const std::string& location,
+                            OriginReader originOf) {
+  if (!hop.followsRedirects || !IsRedirect(status) || location.empty()) {
+    return RedirectStep::kFinal;
+  }
+  if (hop.redirects == kMaxRedirects) return RedirectStep::kTooMany;
   const Origin from = originOf(hop.url);
   const Origin to = originOf(location);
-  if (!to.valid || (to.scheme != "http" && to.scheme != "https")) return false;
+  if (!to.valid || (to.scheme != "http" && to.scheme != "https")) return RedirectStep::kNotHttp;
   // A secure request is never continued in the clear.
-  if (from.scheme == "https" && to.scheme == "http") return false;
+  if (from.scheme == "https" && to.scheme == "http") return RedirectStep::kDowngrade;
   if (to.scheme != from.scheme || to.hostAndPort != from.hostAndPort) {
     std::erase_if(hop.headerLines, CarriesCredentials);
   }
@@ -48,7 +37,7 @@ bool FollowRedirect(RequestHop& hop, int status, const std::string& location,
   }
   hop.url = location;
   ++hop.redirects;
-  return true;
+  return RedirectStep::kFollowed;
 }
 
 }  // namespace quorvane

@@ -16,8 +16,7 @@
 #include "gui/resources.h"
 #include "gui/wx_clipboard.h"
 #include "gui/wx_window_operations.h"
-#include "net/curl_http_client.h"
-#include "net/curl_http_request.h"
+#include "http/http_adapters.h"
 
 namespace quorvane {
 namespace {
@@ -30,8 +29,8 @@ class DesktopProgram : public StartUpPlatform {
       : argc_(argc),
         argv_(argv),
         commands_(
-            resolverBase, clipboard_, pageClient_, [this] { pageClient_.Abandon(); }, KeepPainted) {
-  }
+            resolverBase, clipboard_, *pageClient_, [this] { pageClient_->Abandon(); },
+            KeepPaintedAndCatchEscape) {}
   ~DesktopProgram() override {
     if (started_) {
       wxEntryCleanup();
@@ -74,7 +73,7 @@ class DesktopProgram : public StartUpPlatform {
 
   // The downloader's transfer of one range.
   std::shared_ptr<HttpRequest> MakeTransfer() {
-    return std::make_shared<CurlHttpRequest>([this] { commands_.WhileWorking(); });
+    return MakeRequestObject([this] { commands_.WhileWorking(); });
   }
 
  private:
@@ -83,7 +82,8 @@ class DesktopProgram : public StartUpPlatform {
   bool started_ = false;
   GtkSkinEngine skin_;
   WxClipboard clipboard_;
-  CurlHttpClient pageClient_{[this] { commands_.WhileWorking(); }};
+  const std::unique_ptr<PageClientBase> pageClient_ =
+      MakePageClient([this] { commands_.WhileWorking(); });
   DesktopCommands commands_;
   MainFrame* frame_ = nullptr;  // owned by the toolkit, which deletes it when it closes
   std::unique_ptr<WxWindowOperations> window_;

@@ -50,7 +50,7 @@ bool DropPendingInput() {
 
 }  // namespace
 
-bool KeepPainted() {
+bool KeepPaintedAndCatchEscape() {
   wxEventLoopBase* loop = wxEventLoopBase::GetActive();
   if (loop == nullptr) {
     return false;

@@ -69,7 +69,7 @@ std::function<void()> OrKeepPainted(std::function<void()> keepPainted) {
   if (keepPainted) {
     return keepPainted;
   }
-  return [] { static_cast<void>(KeepPainted()); };
+  return [] { static_cast<void>(KeepPaintedAndCatchEscape()); };
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ class MainFrame;
 class WxWindowOperations : public BusyWindowOperations {
  public:
   // `keepPainted` is what a busy handler's display changes call to keep the window painted
-  // (KeepPainted when not given).
+  // (KeepPaintedAndCatchEscape when not given).
   explicit WxWindowOperations(MainFrame& frame, std::function<void()> keepPainted = {});
 
   Text GetText(Control control) override;

@@ -3,28 +3,20 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "download/paced_wait.h"
-#include "download/request_state.h"
-#include "fetch/safe_request_text.h"
+#include "http/http_adapters.h"
 #include "net/curl_support.h"
 
 namespace quorvane {
 
 namespace {
 
-using std::chrono::steady_clock;
-
 // Large enough that a range of the biggest chunk arrives in a few reads.
 constexpr long kReceiveBufferBytes = 256 * 1024;
-constexpr long kMaxRedirects = 10;
 // Room reserved up front for a body, so that a range up to this size is never moved while it
 // grows; only the pages the body fills are ever touched.
 constexpr std::int64_t kMaxReservedBytes = 16 * 1024 * 1024;
@@ -32,298 +24,150 @@ constexpr std::int64_t kMaxReservedBytes = 16 * 1024 * 1024;
 // so that a server that never accepts the connection is reported as such.
 constexpr long kConnectTimeoutMs = 30000;
 
-// A text never holds a zero byte; a reply may.
-std::string_view BeforeZero(std::string_view text) {
-  return text.substr(0, text.find('\0'));
-}
-
-// libcurl would guess a scheme for an address without one.
-bool IsHttpUrl(const Text& url) {
-  const Text lower = ToLowerCase(url.substr(0, 8));
-  return lower.starts_with("http://") || lower.starts_with("https://");
-}
-
-RequestFailure FailureOf(CURLcode result) {
-  switch (result) {
-    case CURLE_UNSUPPORTED_PROTOCOL:  // also a redirect to another scheme
-    case CURLE_URL_MALFORMAT:
-      return RequestFailure::kUnsupportedAddress;
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return RequestFailure::kHostNotFound;
-    case CURLE_COULDNT_CONNECT:
-      return RequestFailure::kCannotConnect;
-    // No other time-out is set than the one of the connection phase.
-    case CURLE_OPERATION_TIMEDOUT:
-      return RequestFailure::kConnectTimedOut;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-      return RequestFailure::kTlsFailed;
-    default:
-      return RequestFailure::kReplyBroken;
-  }
-}
-
 }  // namespace
 
 struct CurlHttpRequest::Transfer {
-  PacedWait waiting;
   CurlMulti multi;
   CurlEasy easy;
   CurlHeaderList headerList;
-  ProxySetting proxy;
-
-  RequestState state;
   bool running = false;  // the easy handle is in the multi handle
   bool bodyTooLarge = false;
-  // The code of the last status line of the reply under way; 0 before one has come.
-  int statusSeen = 0;
-
-  ~Transfer() { Stop(); }
-
-  void Configure() {
-    if (!CurlIsReady()) return;
-    multi.reset(curl_multi_init());
-    easy.reset(curl_easy_init());
-    if (!multi || !easy) return;
-    curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy.get(), CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    // HTTP/2 carries no reason phrase, and the reason phrase is what the user is shown.
-    curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy.get(), CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-    curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, this);
-  }
-
-  // Takes the handle out of the multi handle; a transfer that has not ended closes its
-  // connection, so nothing of its reply can reach the next request.
-  void Stop() {
-    if (running) curl_multi_remove_handle(multi.get(), easy.get());
-    running = false;
-  }
-
-  void Fail(RequestFailure why) {
-    Stop();
-    state.Fail(why);
-  }
-
-  void Start() {
-    std::vector<std::string> lines;
-    lines.reserve(state.requestHeaders.size());
-    for (const auto& [name, value] : state.requestHeaders) {
-      lines.push_back(value.empty() ? EmptyHeaderLine(name) : name + ": " + value);
-    }
-    headerList = HeaderListOf(lines);
-
-    state.ClearReply();
-    bodyTooLarge = false;
-    statusSeen = 0;
-    const Text& url = state.url;
-    if (!IsHttpUrl(url)) {
-      Fail(RequestFailure::kUnsupportedAddress);
-      return;
-    }
-    state.body.reserve(
-        static_cast<std::size_t>(std::min(state.bodyLimit - kBodySlack, kMaxReservedBytes)));
-    UseProxy(easy.get(), proxy, url);
-    // Only out of memory, or a method other than GET, ends up here: no request could be made.
-    if (!headerList || !state.isGet ||
-        curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str()) != CURLE_OK ||
-        curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L) != CURLE_OK ||
-        curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headerList.get()) != CURLE_OK ||
-        curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) {
-      Fail(RequestFailure::kCannotConnect);
-      return;
-    }
-    // The request goes out on the next ReadyState or wait, which the caller makes at once;
-    // moving the transfer on here as well would only cost another look at the socket.
-    running = true;
-  }
-
-  // Moves the transfer on as far as it can go without blocking.
-  void Perform() {
-    if (!running) return;
-    int stillRunning = 0;
-    curl_multi_perform(multi.get(), &stillRunning);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == easy.get()) {
-        Finish(message->data.result);
-      }
-    }
-  }
-
-  // The status line's code of the reply just ended; 0 when none came.
-  [[nodiscard]] int ResponseCode() const {
-    long code = 0;
-    if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) return 0;
-    return static_cast<int>(code);
-  }
-
-  void Finish(CURLcode result) {
-    const int code = ResponseCode();
-    // A reply that broke off keeps what it brought, for the caller to judge.
-    if (result != CURLE_OK && !bodyTooLarge && FailureOf(result) == RequestFailure::kReplyBroken) {
-      Stop();
-      state.FailKeepingReply(statusSeen);
-      return;
-    }
-    // A body larger than asked for is dropped, but its status and reason still tell the user
-    // what the server said (a large error page, say).
-    if ((result != CURLE_OK && !bodyTooLarge) || code == 0) {
-      Fail(result == CURLE_OK ? RequestFailure::kReplyBroken : FailureOf(result));
-      return;
-    }
-    Stop();
-    if (bodyTooLarge) state.body.clear();
-    state.status = code;
-    state.readyState = kReadyStateComplete;
-  }
-
-  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
-    auto& transfer = *static_cast<Transfer*>(self);
-    const std::string_view line = BeforeZero(std::string_view(data, size * count));
-    // Each status line starts a new reply (a redirect, an interim reply); only the last counts.
-    if (line.starts_with("HTTP/")) {
-      transfer.state.responseHeaders.clear();
-      const auto codeStart = line.find(' ');
-      const auto reasonStart =
-          codeStart == std::string_view::npos ? codeStart : line.find(' ', codeStart + 1);
-      transfer.state.statusText = reasonStart == std::string_view::npos
-                                      ? Text()
-                                      : TrimWhitespace(line.substr(reasonStart + 1));
-      transfer.statusSeen = 0;
-      if (codeStart != std::string_view::npos) {
-        std::from_chars(line.data() + codeStart + 1, line.data() + line.size(),
-                        transfer.statusSeen);
-      }
-      return size * count;
-    }
-    const auto colon = line.find(':');
-    if (colon != std::string_view::npos) {
-      transfer.state.responseHeaders.emplace_back(TrimWhitespace(line.substr(0, colon)),
-                                                  TrimWhitespace(line.substr(colon + 1)));
-    }
-    return size * count;
-  }
-
-  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
-    auto& transfer = *static_cast<Transfer*>(self);
-    const std::size_t length = size * count;
-    // Returning less than given fails the transfer.
-    Bytes& body = transfer.state.body;
-    if (static_cast<std::int64_t>(body.size() + length) > transfer.state.bodyLimit) {
-      transfer.bodyTooLarge = true;
-      return 0;
-    }
-    // As bytes, so that the copy is one block move rather than a loop over converted chars.
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    body.insert(body.end(), bytes, bytes + length);
-    return length;
-  }
 };
 
 CurlHttpRequest::CurlHttpRequest(std::function<void()> whileWaiting, ProxySetting proxy)
-    : transfer_(std::make_unique<Transfer>()) {
+    : RequestObjectBase(OriginOf, std::move(whileWaiting), std::move(proxy)),
+      transfer_(std::make_unique<Transfer>()) {
   Transfer& t = *transfer_;
-  if (whileWaiting) {
-    // The routine may call back into this object, even abort the request; the transfer is
-    // moved on before the wait looks at it again.
-    t.waiting = PacedWait([&t, routine = std::move(whileWaiting)] {
-      routine();
-      t.Perform();
-    });
-  }
-  t.proxy = std::move(proxy);
-  t.Configure();
+  if (!CurlIsReady()) return;
+  t.multi.reset(curl_multi_init());
+  t.easy.reset(curl_easy_init());
+  if (!t.multi || !t.easy) return;
+  CURL* easy = t.easy.get();
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Redirects are followed by the base, by the page clients' rule.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  // HTTP/2 carries no reason phrase, and the reason phrase is what the user is shown.
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(
+      easy, CURLOPT_HEADERFUNCTION,
+      +[](char* data, std::size_t size, std::size_t count, void* self) -> std::size_t {
+        static_cast<CurlHttpRequest*>(self)->TakeHeaderLine(std::string_view(data, size * count));
+        return size * count;
+      });
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(
+      easy, CURLOPT_WRITEFUNCTION,
+      +[](char* data, std::size_t size, std::size_t count, void* self) -> std::size_t {
+        auto& request = *static_cast<CurlHttpRequest*>(self);
+        const std::size_t length = size * count;
+        RequestState& state = request.State();
+        // Returning less than given fails the transfer.
+        if (static_cast<std::int64_t>(state.body.size() + length) > state.bodyLimit) {
+          request.transfer_->bodyTooLarge = true;
+          return 0;
+        }
+        // As bytes, so that the copy is one block move rather than a loop over converted chars.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+        state.body.insert(state.body.end(), bytes, bytes + length);
+        return length;
+      });
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
 }
 
-CurlHttpRequest::~CurlHttpRequest() = default;
-
-void CurlHttpRequest::Open(const Text& method, const Text& url, bool /*asynchronous*/) {
-  transfer_->Stop();
-  transfer_->state.Open(method, url);
+CurlHttpRequest::~CurlHttpRequest() {
+  Stop();
 }
 
-void CurlHttpRequest::SetRequestHeader(const Text& name, const Text& value) {
+void CurlHttpRequest::StartHop(const RequestHop& hop) {
   Transfer& t = *transfer_;
-  if (t.running || !t.state.TakesHeader(name)) return;
-  t.state.AddHeader(name, SafeHeaderValue(name, TrimWhitespace(value)));
-}
-
-void CurlHttpRequest::Send() {
-  Transfer& t = *transfer_;
-  if (t.state.readyState != RequestState::kOpened || t.running) return;
+  t.bodyTooLarge = false;
   if (!t.easy || !t.multi) {
-    t.Fail(RequestFailure::kCannotConnect);
+    Failed(RequestFailure::kCannotConnect);
     return;
   }
-  t.Start();
-}
-
-int CurlHttpRequest::ReadyState() {
-  transfer_->Perform();
-  return transfer_->state.readyState;
-}
-
-void CurlHttpRequest::WaitForResponse(int milliseconds) {
-  Transfer& t = *transfer_;
-  // A reply that is already complete must not cost a wait: with nothing left to watch,
-  // curl_multi_poll would sleep its whole time-out. The transfer was moved on by whatever ran
-  // last (Send, ReadyState, the poll), so it is not moved on again before the poll, which
-  // returns at once when the socket has something.
-  t.waiting.Wait(
-      milliseconds, [&t] { return t.running; },
-      [&t](steady_clock::duration wait) {
-        const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-        curl_multi_poll(t.multi.get(), nullptr, 0, static_cast<int>(waitMs), nullptr);
-        t.Perform();
-      });
-}
-
-void CurlHttpRequest::Abort() {
-  transfer_->Stop();
-  transfer_->state.BackToIdle();
-}
-
-int CurlHttpRequest::Status() {
-  return transfer_->state.Status();
-}
-
-Text CurlHttpRequest::StatusText() {
-  return transfer_->state.StatusText();
-}
-
-Bytes CurlHttpRequest::ResponseBody() {
-  return transfer_->state.ResponseBody();
-}
-
-RequestFailure CurlHttpRequest::Failure() {
-  return transfer_->state.Failure();
-}
-
-Text CurlHttpRequest::GetResponseHeader(const Text& name) {
-  return transfer_->state.GetResponseHeader(name);
+  RequestState& state = State();
+  t.headerList = HeaderListOf(CurlLines(hop.headerLines));
+  state.body.reserve(static_cast<std::size_t>(
+      std::min(state.bodyLimit - RequestState::kBodySlack, kMaxReservedBytes)));
+  UseProxy(t.easy.get(), Proxy(), hop.url);
+  // Only out of memory ends up here: no request could be made.
+  if (!t.headerList || curl_easy_setopt(t.easy.get(), CURLOPT_URL, hop.url.c_str()) != CURLE_OK ||
+      curl_easy_setopt(t.easy.get(), CURLOPT_HTTPGET, 1L) != CURLE_OK ||
+      curl_easy_setopt(t.easy.get(), CURLOPT_HTTPHEADER, t.headerList.get()) != CURLE_OK ||
+      curl_multi_add_handle(t.multi.get(), t.easy.get()) != CURLM_OK) {
+    Failed(RequestFailure::kCannotConnect);
+    return;
+  }
+  // The request goes out on the next ReadyState or wait, which the caller makes at once;
+  // moving the transfer on here as well would only cost another look at the socket.
+  t.running = true;
 }
 
 std::int64_t CurlHttpRequest::BytesReceived() {
-  return transfer_->state.BytesReceived();
+  return State().BytesReceived();
 }
 
-ReplySoFar CurlHttpRequest::PartialReply() {
-  const Transfer& t = *transfer_;
-  return t.state.PartialReply(t.running ? t.statusSeen : 0);
+bool CurlHttpRequest::UnderWay() {
+  return transfer_->running;
+}
+
+void CurlHttpRequest::Advance() {
+  Transfer& t = *transfer_;
+  if (!t.running) return;
+  int stillRunning = 0;
+  curl_multi_perform(t.multi.get(), &stillRunning);
+  int queued = 0;
+  CURLcode result = CURLE_OK;
+  bool done = false;
+  while (CURLMsg* message = curl_multi_info_read(t.multi.get(), &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == t.easy.get()) {
+      result = message->data.result;
+      done = true;
+    }
+  }
+  if (!done) return;
+  // A reply that broke off keeps what it brought, for the caller to judge.
+  if (result != CURLE_OK && !t.bodyTooLarge && FailureOf(result) == RequestFailure::kReplyBroken) {
+    BrokeOff();
+    return;
+  }
+  long code = 0;
+  // A body larger than asked for is dropped, but its status and reason still tell the user
+  // what the server said (a large error page, say).
+  if ((result != CURLE_OK && !t.bodyTooLarge) ||
+      curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code == 0) {
+    Failed(result == CURLE_OK ? RequestFailure::kReplyBroken : FailureOf(result));
+    return;
+  }
+  Stop();
+  if (t.bodyTooLarge) State().body.clear();
+  ReplyArrived(static_cast<int>(code));
+}
+
+void CurlHttpRequest::WaitAtMost(std::chrono::steady_clock::duration wait) {
+  // With nothing left to watch, curl_multi_poll would sleep its whole time-out, so the base
+  // waits only while the transfer runs. It was moved on by whatever ran last (Send,
+  // ReadyState, the poll), so it is not moved on again before the poll, which returns at once
+  // when the socket has something.
+  const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+  curl_multi_poll(transfer_->multi.get(), nullptr, 0, static_cast<int>(waitMs), nullptr);
+  Advance();
+}
+
+// Takes the handle out of the multi handle; a transfer that has not ended closes its
+// connection, so nothing of its reply can reach the next request.
+void CurlHttpRequest::Stop() {
+  Transfer& t = *transfer_;
+  if (t.running) curl_multi_remove_handle(t.multi.get(), t.easy.get());
+  t.running = false;
+}
+
+std::shared_ptr<HttpRequest> MakeRequestObject(std::function<void()> whileWaiting,
+                                               ProxySetting proxy) {
+  return std::make_shared<CurlHttpRequest>(std::move(whileWaiting), std::move(proxy));
 }
 
 }  // namespace quorvane

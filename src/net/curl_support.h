@@ -7,7 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "net/proxy_setting.h"
+#include "download/http_request.h"
+#include "fetch/proxy_setting.h"
+#include "fetch/redirect_hop.h"
+#include "text/text.h"
 
 namespace quorvane {
 
@@ -27,6 +30,12 @@ using CurlShare = std::unique_ptr<CURLSH, CurlDeleter<curl_share_cleanup>>;
 using CurlUrl = std::unique_ptr<CURLU, CurlDeleter<curl_url_cleanup>>;
 using CurlHeaderList = std::unique_ptr<curl_slist, CurlDeleter<curl_slist_free_all>>;
 
+// Scheme, "host:port" and validity of an absolute URL, as libcurl reads it.
+[[nodiscard]] Origin OriginOf(const std::string& url);
+
+// Why no reply came, for a libcurl result.
+[[nodiscard]] RequestFailure FailureOf(CURLcode result);
+
 // Sets libcurl up for the whole program, once, before the first handle is made; false when it
 // cannot be.
 [[nodiscard]] bool CurlIsReady();
@@ -35,6 +44,10 @@ using CurlHeaderList = std::unique_ptr<curl_slist, CurlDeleter<curl_slist_free_a
 // header away instead.
 [[nodiscard]] std::string EmptyHeaderLine(std::string_view name);
 
+// "Name: value" lines as libcurl takes them: a line with a name and nothing after its colon
+// keeps its header, with an empty value.
+[[nodiscard]] std::vector<std::string> CurlLines(const std::vector<std::string>& lines);
+
 // The request's header lines for libcurl, followed by a blank "Name:" for each header libcurl
 // would otherwise add on its own (a line the caller gave for the same name is still sent), so
 // that exactly the caller's headers go out, plus Host. Null only when memory runs out.
@@ -42,6 +55,6 @@ using CurlHeaderList = std::unique_ptr<curl_slist, CurlDeleter<curl_slist_free_a
 
 // Sets the proxy `setting` chooses for `url`; an empty one also keeps libcurl from taking one
 // from the environment.
-void UseProxy(CURL* easy, const ProxySetting& setting, std::string_view url);
+void UseProxy(CURL* easy, const ProxySetting& setting, const std::string& url);
 
 }  // namespace quorvane

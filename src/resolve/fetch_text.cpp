@@ -5,8 +5,7 @@
 namespace quorvane {
 
 Text FetchText(HttpClient& client, const Text& url, const ReplyBounds& bounds) {
-  return BytesToText(FetchPage(client, url, 0, {}, nullptr, nullptr, nullptr, nullptr, false,
-                               nullptr, {}, bounds));
+  return BytesToText(FetchPage(client, {.url = url, .bounds = bounds}).body);
 }
 
 }  // namespace quorvane

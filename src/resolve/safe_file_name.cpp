@@ -2,15 +2,10 @@
 
 #include <cstddef>
 
+#include "text/character_walk.h"
+
 namespace quorvane {
 namespace {
-
-bool IsLeadByte(unsigned char b) {
-  return b >= 0x81 && b <= 0xFE;
-}
-bool IsTrailByte(unsigned char b) {
-  return b >= 0x40 && b <= 0xFE && b != 0x7F;
-}
 
 bool IsUnsafeAscii(unsigned char b) {
   return b < 0x20 || b == 0x7F || b == '/' || b == '\\';
@@ -30,8 +25,7 @@ Text SafeFileName(const Text& name) {
     if (b < 0x80) {
       safe += IsUnsafeAscii(b) ? '_' : name[i];
       ++i;
-    } else if (IsLeadByte(b) && i + 1 < name.size() &&
-               IsTrailByte(static_cast<unsigned char>(name[i + 1]))) {
+    } else if (Cp936PairWidth(name, i) == 2) {
       safe.append(name, i, 2);
       i += 2;
     } else {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "text/character_walk.h"
+
 namespace quorvane {
 namespace {
 
@@ -53,9 +55,7 @@ std::size_t RefusedUtf8(const unsigned char* in, std::size_t left) {
 }
 
 std::size_t RefusedCp936(const unsigned char* in, std::size_t left) {
-  const bool lead = in[0] >= 0x81 && in[0] <= 0xFE;
-  const bool trail = left >= 2 && in[1] >= 0x40 && in[1] <= 0xFE && in[1] != 0x7F;
-  return lead && trail ? 2 : 1;
+  return Cp936PairWidth(std::string_view(reinterpret_cast<const char*>(in), left), 0);
 }
 
 std::size_t RefusedUtf16(const unsigned char* in, std::size_t left) {

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <string>
 
+#include "text/character_walk.h"
 #include "text/code_page.h"
+#include "text/wide_text.h"
 
 namespace quorvane {
 namespace {
@@ -31,9 +33,7 @@ std::size_t Utf8Length(std::string_view in) {
 }
 
 std::size_t Cp936Length(std::string_view in) {
-  const auto lead = static_cast<unsigned char>(in[0]);
-  const auto trail = in.size() >= 2 ? static_cast<unsigned char>(in[1]) : 0;
-  return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 1;
+  return Cp936PairWidth(in, 0);
 }
 
 std::size_t Utf16Length(std::u16string_view in) {
@@ -118,6 +118,15 @@ Text Cp936FromUtf16(std::u16string_view utf16) {
 
 std::u16string Utf16FromCp936(const Text& text) {
   return ToUtf16Marking(kCodePage, text, Cp936Length);
+}
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+  const std::u16string units = ToUtf16Marking(CP_UTF8, utf8, Utf8Length);
+  return std::wstring(units.begin(), units.end());
+}
+
+std::string Utf8FromWide(std::wstring_view wide) {
+  return FromUtf16Marking(CP_UTF8, std::u16string(wide.begin(), wide.end()));
 }
 
 }  // namespace quorvane

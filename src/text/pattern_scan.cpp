@@ -4,15 +4,15 @@
 #include <cstring>
 
 #include "text/case_folding.h"
+#include "text/character_walk.h"
 
 namespace quorvane {
 
 PatternScan::PatternScan(std::string_view text, std::string_view pattern, bool foldCase,
-                         Stepping stepping, std::size_t from, std::size_t end)
+                         std::size_t from, std::size_t end)
     : text_(text),
       pattern_(pattern),
       foldCase_(foldCase),
-      byCharacters_(stepping == Stepping::Characters),
       position_(from),
       nextStart_(from),
       end_(std::min(end, text.size())),
@@ -39,11 +39,7 @@ void PatternScan::SkipToCandidate() {
     const void* hit = std::memchr(text_.data() + position_, first, end_ - position_);
     target = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : end_;
   }
-  if (byCharacters_) {
-    while (nextStart_ < target) {
-      nextStart_ += static_cast<unsigned char>(text_[nextStart_]) >= 0x80 ? 2 : 1;
-    }
-  }
+  while (nextStart_ < target) nextStart_ += CharacterWidth(text_, nextStart_);
   position_ = target;
 }
 
@@ -56,15 +52,11 @@ std::optional<std::size_t> PatternScan::Next() {
     }
     const std::size_t i = position_++;
     const auto byte = static_cast<unsigned char>(text_[i]);
-    bool isStart = true;
-    if (byCharacters_) {
-      isStart = i == nextStart_;
-      if (isStart) {
-        const bool wide = byte >= 0x80;
-        nextStart_ = i + (wide ? 2 : 1);
-        // A first byte with nothing after it ends the walk: no match begins there.
-        if (wide && i + 1 == text_.size()) isStart = false;
-      }
+    bool isStart = i == nextStart_;
+    if (isStart) {
+      nextStart_ = i + CharacterWidth(text_, i);
+      // A first byte with nothing after it ends the walk: no match begins there.
+      if (byte >= 0x80 && i + 1 == text_.size()) isStart = false;
     }
     starts_[slot_] = isStart;
     slot_ = slot_ + 1 == length ? 0 : slot_ + 1;

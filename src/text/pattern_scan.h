@@ -14,12 +14,10 @@ namespace quorvane {
 // however the matches fall.
 class PatternScan {
  public:
-  enum class Stepping { Characters, Bytes };
-
   // `pattern` must not be empty and, like `text`, must outlive the scan. The walk by
   // characters starts at offset `from`; only matches ending by offset `end` are reported.
-  PatternScan(std::string_view text, std::string_view pattern, bool foldCase, Stepping stepping,
-              std::size_t from = 0, std::size_t end = std::string_view::npos);
+  PatternScan(std::string_view text, std::string_view pattern, bool foldCase, std::size_t from = 0,
+              std::size_t end = std::string_view::npos);
 
   // The offset of the next match. Matches may overlap unless SkipMatch is called.
   [[nodiscard]] std::optional<std::size_t> Next();
@@ -32,7 +30,6 @@ class PatternScan {
   std::string_view text_;
   std::string pattern_;  // folded when the case is folded
   bool foldCase_;
-  bool byCharacters_;
   std::size_t position_;   // the next byte to read
   std::size_t nextStart_;  // where the next character begins
   std::size_t end_;

@@ -13,7 +13,6 @@ namespace quorvane {
 // every occurrence.
 [[nodiscard]] std::string ReplaceMatches(std::string_view text, std::string_view find,
                                          std::string_view replacement, int start,
-                                         std::optional<int> count, bool foldCase,
-                                         PatternScan::Stepping stepping);
+                                         std::optional<int> count, bool foldCase);
 
 }  // namespace quorvane

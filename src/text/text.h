@@ -49,10 +49,6 @@ using TextArray = std::vector<Text>;
 [[nodiscard]] Text NumberToText(std::int64_t value);  // decimal, for 64-bit byte counts
 [[nodiscard]] Text NumberToText(double value);        // "%.13g"
 
-// A one-byte text of the code's low byte; the empty text when that byte is zero.
-[[nodiscard]] Text CharFromCode(int code);
-[[nodiscard]] Text BlankText(int n);
-
 template <typename... Rest>
 [[nodiscard]] Text Concat(const Text& first, const Rest&... rest) {
   Text joined(first);
@@ -70,18 +66,6 @@ template <typename... Rest>
 [[nodiscard]] Bytes TextToBytes(const Text& text);
 // The bytes before the first zero byte, unconverted.
 [[nodiscard]] Text BytesToText(const Bytes& bytes);
-[[nodiscard]] int BytesLength(const Bytes& bytes);
-[[nodiscard]] Bytes BytesLeft(const Bytes& bytes, int n);
-[[nodiscard]] Bytes BlankBytes(int n);
-// As ReplaceText, byte by byte: no character stepping, no case folding.
-[[nodiscard]] Bytes ReplaceBytes(const Bytes& bytes, const Bytes& find,
-                                 const Bytes& replacement = {}, int start = 1,
-                                 std::optional<int> count = std::nullopt);
-
-template <typename... Rest>
-[[nodiscard]] std::int32_t BitOr(std::int32_t first, Rest... rest) {
-  return (first | ... | static_cast<std::int32_t>(rest));
-}
 
 // Toward zero, keeping the low 32 bits; 0 for infinities, NaN and values beyond 64 bits.
 [[nodiscard]] std::int32_t TruncateToInteger(double value);

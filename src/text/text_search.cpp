@@ -11,7 +11,7 @@ int FindText(const Text& text, const Text& pattern, int start, bool ignoreCase) 
   const std::size_t from = start >= 1 ? static_cast<std::size_t>(start) - 1 : 0;
   if (from >= text.size()) return -1;
   if (pattern.empty()) return 1;
-  PatternScan scan(text, pattern, ignoreCase, PatternScan::Stepping::Characters, from);
+  PatternScan scan(text, pattern, ignoreCase, from);
   const auto match = scan.Next();
   return match ? static_cast<int>(*match) + 1 : -1;
 }
@@ -21,7 +21,7 @@ int FindTextReverse(const Text& text, const Text& pattern, std::optional<int> st
   std::size_t region = text.size();
   if (start) region = *start <= 1 ? 0 : std::min(static_cast<std::size_t>(*start) - 1, region);
   if (pattern.empty()) return region >= 1 ? 1 : -1;
-  PatternScan scan(text, pattern, ignoreCase, PatternScan::Stepping::Characters, 0, region);
+  PatternScan scan(text, pattern, ignoreCase, 0, region);
   int last = -1;
   for (auto match = scan.Next(); match; match = scan.Next()) last = static_cast<int>(*match) + 1;
   return last;
@@ -29,8 +29,7 @@ int FindTextReverse(const Text& text, const Text& pattern, std::optional<int> st
 
 Text ReplaceText(const Text& text, const Text& find, const Text& replacement, int start,
                  std::optional<int> count, bool caseSensitive) {
-  return ReplaceMatches(text, find, replacement, start, count, !caseSensitive,
-                        PatternScan::Stepping::Characters);
+  return ReplaceMatches(text, find, replacement, start, count, !caseSensitive);
 }
 
 TextArray SplitText(const Text& text, const Text& delimiter, std::optional<int> maxCount) {
@@ -38,7 +37,7 @@ TextArray SplitText(const Text& text, const Text& delimiter, std::optional<int> 
   if (text.empty() || maxCount == 0) return items;
   if (delimiter.empty()) return {text};
   const auto full = [&] { return maxCount && static_cast<int>(items.size()) == *maxCount; };
-  PatternScan scan(text, delimiter, false, PatternScan::Stepping::Characters);
+  PatternScan scan(text, delimiter, false);
   std::size_t cut = 0;
   while (!full()) {
     const auto match = scan.Next();

@@ -23,14 +23,4 @@ Text TextMid(const Text& text, int start, int n) {
   return text.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(n));
 }
 
-Text CharFromCode(int code) {
-  const auto byte = static_cast<char>(code & 0xFF);
-  // A text never holds a zero byte, so a code whose low byte is zero gives nothing.
-  return byte == 0 ? Text{} : Text(1, byte);
-}
-
-Text BlankText(int n) {
-  return n <= 0 ? Text{} : Text(static_cast<std::size_t>(n), ' ');
-}
-
 }  // namespace quorvane

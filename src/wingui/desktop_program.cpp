@@ -14,14 +14,13 @@
 #include "app/start_up.h"
 #include "app/user_folders.h"
 #include "app/window_template.h"
+#include "http/http_adapters.h"
 #include "wingui/keep_painted.h"
 #include "wingui/main_window.h"
 #include "wingui/resources.h"
 #include "wingui/win_clipboard.h"
 #include "wingui/win_skin_engine.h"
 #include "wingui/win_window_operations.h"
-#include "winnet/win_http_client.h"
-#include "winnet/win_http_request.h"
 
 namespace quorvane {
 namespace {
@@ -30,8 +29,8 @@ class DesktopProgram : public StartUpPlatform {
  public:
   explicit DesktopProgram(const Text& resolverBase)
       : commands_(
-            resolverBase, clipboard_, pageClient_, [this] { pageClient_.Abandon(); }, KeepPainted) {
-  }
+            resolverBase, clipboard_, *pageClient_, [this] { pageClient_->Abandon(); },
+            KeepPaintedAndCatchEscape) {}
   ~DesktopProgram() override {
     if (comStarted_) {
       ::CoUninitialize();
@@ -82,14 +81,15 @@ class DesktopProgram : public StartUpPlatform {
 
   // The downloader's transfer of one range.
   std::shared_ptr<HttpRequest> MakeTransfer() {
-    return std::make_shared<WinHttpRequest>([this] { commands_.WhileWorking(); });
+    return MakeRequestObject([this] { commands_.WhileWorking(); });
   }
 
  private:
   bool comStarted_ = false;
   WinSkinEngine skin_;
   WinClipboard clipboard_;
-  WinHttpClient pageClient_{[this] { commands_.WhileWorking(); }};
+  const std::unique_ptr<PageClientBase> pageClient_ =
+      MakePageClient([this] { commands_.WhileWorking(); });
   DesktopCommands commands_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<WinWindowOperations> operations_;

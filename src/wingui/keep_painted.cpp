@@ -18,7 +18,7 @@ bool NextMessage(MSG& message) {
 
 }  // namespace
 
-bool KeepPainted() {
+bool KeepPaintedAndCatchEscape() {
   bool escape = false;
   MSG message;
   while (NextMessage(message)) {

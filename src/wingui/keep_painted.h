@@ -7,6 +7,6 @@ namespace quorvane {
 // later, so that nothing the user did during the wait fires once it is over. Timer ticks wait,
 // as they would while the handler computes. Returns true when Escape was pressed among the
 // dropped keys.
-bool KeepPainted();
+bool KeepPaintedAndCatchEscape();
 
 }  // namespace quorvane

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "text/wide_text.h"
 #include "ui/site.h"
 #include "wingui/resources.h"
 #include "wingui/wic_picture.h"
@@ -25,19 +26,10 @@ constexpr int kBannerHeight = 131;
 // Command numbers of the controls start here; timer numbers are the same.
 constexpr int kFirstId = 100;
 
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int units =
-      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(units, 0)), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
-  return wide;
-}
-
 // A link control's markup: `label` as a link that opens nothing by itself. The control shows
 // "&" and other characters of the label as they are.
 std::wstring LinkMarkup(const std::string& label) {
-  return L"<a>" + Wide(label) + L"</a>";
+  return L"<a>" + WideFromUtf8(label) + L"</a>";
 }
 
 // Pages pass their controls' notifications on to the main window, which handles them all.
@@ -123,7 +115,7 @@ MainWindow::MainWindow(const WindowTemplate& unscaled, MainWindowHandlers handle
 
   const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
   const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
-  window_ = ::CreateWindowExW(0, kWindowClass, Wide(layout.title).c_str(), kFixedBorder,
+  window_ = ::CreateWindowExW(0, kWindowClass, WideFromUtf8(layout.title).c_str(), kFixedBorder,
                               (screenWidth - layout.outerWidth) / 2,
                               (screenHeight - layout.outerHeight) / 2, layout.outerWidth,
                               layout.outerHeight, nullptr, nullptr, instance, this);
@@ -138,7 +130,7 @@ MainWindow::MainWindow(const WindowTemplate& unscaled, MainWindowHandlers handle
     ::SendMessageW(tabControl_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     widgets_[item.control] = tabControl_;
     for (std::size_t page = 0; page < layout.pageTitles.size(); ++page) {
-      std::wstring title = Wide(layout.pageTitles[page]);
+      std::wstring title = WideFromUtf8(layout.pageTitles[page]);
       TCITEMW tab{};
       tab.mask = TCIF_TEXT;
       tab.pszText = title.data();
@@ -193,7 +185,7 @@ void MainWindow::Destroy() {
 
 void MainWindow::CreateControl(const ControlTemplate& item, HWND parent, POINT offset) {
   const int id = kFirstId + static_cast<int>(item.control);
-  const std::wstring text = Wide(item.text);
+  const std::wstring text = WideFromUtf8(item.text);
   HWND widget = nullptr;
   switch (item.kind) {
     case ControlKind::Timer:
@@ -246,9 +238,10 @@ void MainWindow::CreateControl(const ControlTemplate& item, HWND parent, POINT o
       // No web control can be hosted here (that takes an OLE container, and Wine's needs a
       // browser engine installed): the about page is a link to its address, which the
       // desktop's browser opens.
-      const std::wstring address = Wide(item.text);
+      const std::wstring address = WideFromUtf8(item.text);
       widget = CreateChild(
-          WC_LINK, Wide("关于作者：") + L"<a href=\"" + address + L"\">" + address + L"</a>",
+          WC_LINK,
+          WideFromUtf8("关于作者：") + L"<a href=\"" + address + L"\">" + address + L"</a>",
           WS_TABSTOP, 0, parent, item, offset, id);
       linkTargets_[widget] = address;
       break;

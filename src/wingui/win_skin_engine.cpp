@@ -2,19 +2,9 @@
 
 #include <algorithm>
 
+#include "text/wide_text.h"
+
 namespace quorvane {
-namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  const int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  if (units <= 1) return {};
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), units);
-  wide.pop_back();  // the terminating NUL
-  return wide;
-}
-
-}  // namespace
 
 WinSkinEngine::~WinSkinEngine() {
   if (context_ != INVALID_HANDLE_VALUE) {
@@ -24,7 +14,7 @@ WinSkinEngine::~WinSkinEngine() {
 }
 
 void WinSkinEngine::SkinAttach(const std::string& skinFilePath, const Text& /*password*/) {
-  const std::wstring path = Wide(skinFilePath);
+  const std::wstring path = WideFromUtf8(skinFilePath);
   ACTCTXW context{};
   context.cbSize = sizeof(context);
   context.lpSource = path.c_str();

@@ -1,53 +1,41 @@
 #pragma once
 
-#include <cstdint>
+#include <chrono>
 #include <functional>
 #include <memory>
 
-#include "download/http_request.h"
-#include "download/request_state.h"
-#include "net/proxy_setting.h"
-#include "text/text.h"
+#include "fetch/proxy_setting.h"
+#include "http/request_object_base.h"
 
 namespace quorvane {
 
 // The downloader's request object over WinHTTP. One session lives as long as the object, so
 // every range of a transfer reuses the same kept-alive connection. Only GET over http and https
-// is spoken (redirects included, at most ten), TLS is verified, the proxy is the one `proxy`
-// names for each scheme (none by default, whatever the system's settings), and the request
-// headers set are sent in their order after Host (WinHTTP adds "Connection: Keep-Alive"). Every
-// request is asynchronous: Send starts it on a thread of its own.
+// is spoken, TLS is verified, the proxy is the one `proxy` names for each scheme (none by
+// default, whatever the system's settings), and the request headers set are sent in their order
+// after Host (WinHTTP adds "Connection: Keep-Alive"). Every request is asynchronous: each of its
+// exchanges runs on a thread of its own.
 //
-// A transfer that fails completes with status 0, no body and the cause in Failure(); what a reply
-// that broke off had brought stays readable through PartialReply. A body far
+// A transfer that fails completes with status 0, no body and the cause in Failure(). A body far
 // larger than the range asked for is dropped, while the status stays. Ready states: 0 idle
 // (also after Abort), 1 opened or in progress, 4 complete.
-class WinHttpRequest final : public HttpRequest {
+class WinHttpRequest final : public RequestObjectBase {
  public:
-  // `whileWaiting`, when set, is called about every 50 ms of waiting inside WaitForResponse,
-  // so that a window stays painted during a long transfer.
   explicit WinHttpRequest(std::function<void()> whileWaiting = {}, ProxySetting proxy = {});
   WinHttpRequest(const WinHttpRequest&) = delete;
   WinHttpRequest& operator=(const WinHttpRequest&) = delete;
   ~WinHttpRequest() override;
 
-  void Open(const Text& method, const Text& url, bool asynchronous) override;
-  void SetRequestHeader(const Text& name, const Text& value) override;
-  void Send() override;
-  [[nodiscard]] int ReadyState() override;
-  void WaitForResponse(int milliseconds) override;
-  void Abort() override;
-  [[nodiscard]] int Status() override;
-  [[nodiscard]] Text StatusText() override;
-  [[nodiscard]] Bytes ResponseBody() override;
-  [[nodiscard]] Text GetResponseHeader(const Text& name) override;
-  [[nodiscard]] RequestFailure Failure() override;
+ public:
   [[nodiscard]] std::int64_t BytesReceived() override;
-  [[nodiscard]] ReplySoFar PartialReply() override;
-
-  static constexpr std::int64_t kBodySlack = RequestState::kBodySlack;
 
  private:
+  void StartHop(const RequestHop& hop) override;
+  [[nodiscard]] bool UnderWay() override;
+  void Advance() override;
+  void WaitAtMost(std::chrono::steady_clock::duration wait) override;
+  void Stop() override;
+
   struct Transfer;
   std::unique_ptr<Transfer> transfer_;
 };

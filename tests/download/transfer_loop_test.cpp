@@ -347,7 +347,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{RequestFailure::kTlsFailed, "无法与服务器建立安全连接！",
                                   OutcomeCode::kTlsFailed},
                       FailureCase{RequestFailure::kReplyBroken, "服务器的回复中断或无效！",
-                                  OutcomeCode::kReplyBroken}));
+                                  OutcomeCode::kReplyBroken},
+                      FailureCase{RequestFailure::kInsecureRedirect,
+                                  "服务器把下载从 https 转向了 http，拒绝不加密传输！",
+                                  OutcomeCode::kInsecureRedirect}));
 
 // Only a file the transfer itself created is removed again; one that was there stays as it was,
 // empty or not, and so does a file the transfer wrote to.

@@ -11,54 +11,22 @@ namespace {
 // Records what the page fetch asks of the client and answers from a script.
 class FakeHttpClient : public HttpClient {
  public:
-  enum class Step { kNone, kOpen, kConnect, kOpenRequest };
+  PageReply Exchange(const ClientRequest& request) override {
+    ++exchanges;
+    carried = request;
+    PageReply reply;
+    reply.body = replyBody;
+    reply.headers = replyHeaders;
+    reply.failure = failure;
+    return reply;
+  }
 
-  bool Open(const Text& agentText, const Text& proxyText) override {
-    calls.push_back("Open");
-    agent = agentText;
-    proxy = proxyText;
-    return failAt != Step::kOpen;
-  }
-  bool Connect(const Text& hostText, int portNumber) override {
-    calls.push_back("Connect");
-    host = hostText;
-    port = portNumber;
-    return failAt != Step::kConnect;
-  }
-  bool OpenRequest(const Text& verbText, const Text& pathText,
-                   const RequestFlags& requestFlags) override {
-    calls.push_back("OpenRequest");
-    verb = verbText;
-    path = pathText;
-    flags = requestFlags;
-    return failAt != Step::kOpenRequest;
-  }
-  void Send(const Text& headerText, const Bytes& bodyBytes) override {
-    calls.push_back("Send");
-    sentHeaders = headerText;
-    sentBody = bodyBytes;
-  }
-  Bytes TakeBody() override {
-    calls.push_back("TakeBody");
-    return replyBody;
-  }
-  void QueryRawHeaders(Text& block, int bufferSize) override {
-    calls.push_back("QueryRawHeaders");
-    if (TextLength(replyHeaders) + 1 <= bufferSize) block = replyHeaders;
-  }
-  void CloseRequest() override { calls.push_back("CloseRequest"); }
-  void CloseConnection() override { calls.push_back("CloseConnection"); }
-  void Close() override { calls.push_back("Close"); }
-
-  Step failAt = Step::kNone;
   Bytes replyBody;
   Text replyHeaders = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
+  PageFailure failure;
 
-  std::vector<std::string> calls;
-  Text agent, proxy, host, verb, path, sentHeaders;
-  int port = 0;
-  RequestFlags flags;
-  Bytes sentBody;
+  int exchanges = 0;
+  ClientRequest carried;
 };
 
 const Text kDefaultAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
@@ -69,53 +37,36 @@ TEST(FetchPageTest, DefaultGetSendsTheDefaultHeadersAndReturnsTheWholeBody) {
   client.replyBody[1024] = 0;
   const Text url = "http://Resolver.Example/baidu/?url=https://pan.example/s/1Ab";
 
-  const Bytes page = FetchPage(client, url);
+  const PageReply reply = FetchPage(client, {.url = url});
 
-  EXPECT_EQ(page, client.replyBody);
-  EXPECT_EQ(client.agent, kDefaultAgent);
-  EXPECT_EQ(client.proxy, "");
-  EXPECT_EQ(client.host, "resolver.example");
-  EXPECT_EQ(client.port, 80);
-  EXPECT_EQ(client.verb, "GET");
-  EXPECT_EQ(client.path, "/baidu/?url=https://pan.example/s/1Ab");
-  EXPECT_FALSE(client.flags.secure);
-  EXPECT_FALSE(client.flags.noCookies);
-  EXPECT_FALSE(client.flags.noRedirect);
-  EXPECT_EQ(client.flags.bounds.maxBodyBytes, 0);
-  EXPECT_EQ(client.flags.bounds.timeLimitMs, 0);
-  EXPECT_EQ(client.sentHeaders, Concat("Accept: */*\r\nReferer: ", url,
-                                       "\r\nAccept-Language: zh-cn"
-                                       "\r\nContent-Type: application/x-www-form-urlencoded"));
-  EXPECT_TRUE(client.sentBody.empty());
-  const std::vector<std::string> order = {"Open",         "Connect",         "OpenRequest",
-                                          "Send",         "TakeBody",        "QueryRawHeaders",
-                                          "CloseRequest", "CloseConnection", "Close"};
-  EXPECT_EQ(client.calls, order);
+  EXPECT_EQ(reply.body, client.replyBody);
+  EXPECT_EQ(reply.headers, client.replyHeaders);
+  EXPECT_EQ(client.exchanges, 1);
+  const ClientRequest& carried = client.carried;
+  EXPECT_EQ(carried.agent, kDefaultAgent);
+  EXPECT_EQ(carried.url, url);
+  EXPECT_EQ(carried.verb, "GET");
+  EXPECT_FALSE(carried.noCookies);
+  EXPECT_FALSE(carried.noRedirect);
+  EXPECT_EQ(carried.bounds.maxBodyBytes, 0);
+  EXPECT_EQ(carried.bounds.timeLimitMs, 0);
+  EXPECT_EQ(carried.headers, Concat("Accept: */*\r\nReferer: ", url,
+                                    "\r\nAccept-Language: zh-cn"
+                                    "\r\nContent-Type: application/x-www-form-urlencoded"));
+  EXPECT_FALSE(carried.body.has_value());
 }
 
-TEST(FetchPageTest, SecureUrlAndOptionsSetTheRequestFlags) {
+TEST(FetchPageTest, OptionsSetTheRequestFlags) {
   FakeHttpClient client;
-  Text cookies;
-  (void)FetchPage(client, "HTTPS://host.example:8443/p", 0, {}, &cookies, nullptr, nullptr, nullptr,
-                  true);
-  EXPECT_EQ(client.host, "host.example");
-  EXPECT_EQ(client.port, 8443);
-  EXPECT_EQ(client.path, "/p");
-  EXPECT_TRUE(client.flags.secure);
-  EXPECT_TRUE(client.flags.noCookies);
-  EXPECT_TRUE(client.flags.noRedirect);
-}
-
-TEST(FetchPageTest, ProxyGetsHttpPrefixOnlyForPlainUrls) {
-  FakeHttpClient plain;
-  (void)FetchPage(plain, "http://host.example/", 0, {}, nullptr, nullptr, nullptr, nullptr, false,
-                  nullptr, "127.0.0.1:3128");
-  EXPECT_EQ(plain.proxy, "http=127.0.0.1:3128");
-
-  FakeHttpClient secure;
-  (void)FetchPage(secure, "https://host.example/", 0, {}, nullptr, nullptr, nullptr, nullptr, false,
-                  nullptr, "127.0.0.1:3128");
-  EXPECT_EQ(secure.proxy, "127.0.0.1:3128");
+  (void)FetchPage(client, {.url = "HTTPS://host.example:8443/p",
+                           .cookies = "",
+                           .noRedirect = true,
+                           .bounds = {.maxBodyBytes = 7, .timeLimitMs = 9}});
+  EXPECT_EQ(client.carried.url, "HTTPS://host.example:8443/p");
+  EXPECT_TRUE(client.carried.noCookies);
+  EXPECT_TRUE(client.carried.noRedirect);
+  EXPECT_EQ(client.carried.bounds.maxBodyBytes, 7);
+  EXPECT_EQ(client.carried.bounds.timeLimitMs, 9);
 }
 
 struct HeaderCase {
@@ -149,11 +100,9 @@ TEST(FetchPageTest, CompletesTheCallersHeadersAndPicksTheAgent) {
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHttpClient client;
-    Text headers = c.headers;
-    (void)FetchPage(client, url, 0, {}, nullptr, nullptr, &headers);
-    EXPECT_EQ(client.agent, c.agent);
-    EXPECT_EQ(headers, c.completed);
-    EXPECT_EQ(client.sentHeaders, c.completed);
+    (void)FetchPage(client, {.url = url, .headers = c.headers});
+    EXPECT_EQ(client.carried.agent, c.agent);
+    EXPECT_EQ(client.carried.headers, c.completed);
   }
 }
 
@@ -161,47 +110,35 @@ TEST(FetchPageTest, CompletesTheCallersHeadersAndPicksTheAgent) {
 // header lines of their own.
 TEST(FetchPageTest, TheUrlAndTheCookiesStayOnTheirLines) {
   const Text url = "http://h.example/?url=https://pan.example/s/1Ab\r\n\xCC\xE1: ab#c";
-  Text cookies = "a=1\r\nX-Evil: 1\x1b";
-  Text headers;
   FakeHttpClient client;
-  (void)FetchPage(client, url, 0, {}, &cookies, nullptr, &headers);
+  (void)FetchPage(client, {.url = url, .cookies = "a=1\r\nX-Evil: 1\x1b"});
 
   const TextArray expected = {
       "Accept: */*",
       "Referer: http://h.example/?url=https://pan.example/s/1Ab%0D%0A%CC%E1:%20ab%23c",
       "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded",
       "Cookie: a=1  X-Evil: 1 "};
-  EXPECT_EQ(SplitText(client.sentHeaders, "\r\n"), expected);
-  EXPECT_EQ(headers, client.sentHeaders);
+  EXPECT_EQ(SplitText(client.carried.headers, "\r\n"), expected);
 }
 
-TEST(FetchPageTest, SendsBodiesForEveryMethodButZero) {
+TEST(FetchPageTest, SendsTheBodyItIsGiven) {
   FakeHttpClient post;
-  Bytes postBytes;
-  (void)FetchPage(post, "http://h/", 1, "a=1&b=2", nullptr, nullptr, nullptr, nullptr, false,
-                  &postBytes);
-  EXPECT_EQ(post.verb, "POST");
-  EXPECT_EQ(post.sentBody, TextToBytes("a=1&b=2"));
-  EXPECT_EQ(postBytes, TextToBytes("a=1&b=2"));
+  (void)FetchPage(post, {.url = "http://h/", .verb = "POST", .body = TextToBytes("a=1&b=2")});
+  EXPECT_EQ(post.carried.verb, "POST");
+  EXPECT_EQ(post.carried.body, TextToBytes("a=1&b=2"));
 
-  FakeHttpClient bytesWin;
-  Bytes given = {0, 1, 2, 0xFF};
-  (void)FetchPage(bytesWin, "http://h/", 1, "ignored", nullptr, nullptr, nullptr, nullptr, false,
-                  &given);
-  EXPECT_EQ(bytesWin.sentBody, (Bytes{0, 1, 2, 0xFF}));
-  EXPECT_EQ(given, (Bytes{0, 1, 2, 0xFF}));
+  FakeHttpClient bytes;
+  (void)FetchPage(bytes, {.url = "http://h/", .verb = "POST", .body = Bytes{0, 1, 2, 0xFF}});
+  EXPECT_EQ(bytes.carried.body, (Bytes{0, 1, 2, 0xFF}));
 
   FakeHttpClient getWithBody;
-  (void)FetchPage(getWithBody, "http://h/", 2, "q");
-  EXPECT_EQ(getWithBody.verb, "GET");
-  EXPECT_EQ(getWithBody.sentBody, TextToBytes("q"));
+  (void)FetchPage(getWithBody, {.url = "http://h/", .body = TextToBytes("q")});
+  EXPECT_EQ(getWithBody.carried.verb, "GET");
+  EXPECT_EQ(getWithBody.carried.body, TextToBytes("q"));
 
   FakeHttpClient plainGet;
-  Bytes untouched;
-  (void)FetchPage(plainGet, "http://h/", 0, "q", nullptr, nullptr, nullptr, nullptr, false,
-                  &untouched);
-  EXPECT_TRUE(plainGet.sentBody.empty());
-  EXPECT_TRUE(untouched.empty());
+  (void)FetchPage(plainGet, {.url = "http://h/"});
+  EXPECT_FALSE(plainGet.carried.body.has_value());
 }
 
 struct CookieCase {
@@ -225,84 +162,58 @@ TEST(FetchPageTest, GathersTheReplysCookies) {
     SCOPED_TRACE(c.what);
     FakeHttpClient client;
     client.replyHeaders = c.replyHeaders;
-    Text newCookies = "stale=1";
-    Text responseHeaders;
-    (void)FetchPage(client, "http://h/", 0, {}, nullptr, &newCookies, nullptr, &responseHeaders);
-    EXPECT_EQ(newCookies, c.newCookies);
-    EXPECT_EQ(responseHeaders, c.responseHeaders);
+    const PageReply reply = FetchPage(client, {.url = "http://h/"});
+    EXPECT_EQ(reply.cookies, c.newCookies);
+    EXPECT_EQ(reply.headers, c.responseHeaders);
+    EXPECT_EQ(reply.mergedCookies, "");
   }
 }
 
 TEST(FetchPageTest, SuppliedCookiesAreSentAndMerged) {
   FakeHttpClient client;
   client.replyHeaders = "HTTP/1.1 200 OK\r\nSet-Cookie: b=3; Path=/\r\nSet-Cookie: c=4\r\n";
-  Text cookies = "a=1; b=2";
-  Text newCookies;
-  Text headers = "Cookie: mine=1";
-  (void)FetchPage(client, "http://h/", 0, {}, &cookies, &newCookies, &headers);
+  const PageReply reply =
+      FetchPage(client, {.url = "http://h/", .headers = "Cookie: mine=1", .cookies = "a=1; b=2"});
   // A Cookie line of the caller's own does not stop the supplied one.
-  EXPECT_NE(FindText(client.sentHeaders, "Cookie: mine=1\r\n"), -1);
-  EXPECT_EQ(TextRight(client.sentHeaders, 18), "\r\nCookie: a=1; b=2");
-  EXPECT_EQ(cookies, "b=3; c=4; a=1");
-  EXPECT_EQ(newCookies, "b=3;c=4");
+  EXPECT_NE(FindText(client.carried.headers, "Cookie: mine=1\r\n"), -1);
+  EXPECT_EQ(TextRight(client.carried.headers, 18), "\r\nCookie: a=1; b=2");
+  EXPECT_EQ(reply.mergedCookies, "b=3; c=4; a=1");
+  EXPECT_EQ(reply.cookies, "b=3; c=4");
 
   FakeHttpClient empty;
   empty.replyHeaders = "HTTP/1.1 200 OK\r\nSet-Cookie: s=1\r\n";
-  Text none;
-  (void)FetchPage(empty, "http://h/", 0, {}, &none);
-  EXPECT_EQ(FindText(empty.sentHeaders, "Cookie"), -1);
-  EXPECT_TRUE(empty.flags.noCookies);
-  EXPECT_EQ(none, "s=1");
+  const PageReply none = FetchPage(empty, {.url = "http://h/", .cookies = ""});
+  EXPECT_EQ(FindText(empty.carried.headers, "Cookie"), -1);
+  EXPECT_TRUE(empty.carried.noCookies);
+  EXPECT_EQ(none.mergedCookies, "s=1");
 }
 
-TEST(FetchPageTest, OversizedHeaderBlockLeavesBlanksAndNoCookies) {
+TEST(FetchPageTest, OversizedHeaderBlockLeavesNoHeadersAndNoCookies) {
   FakeHttpClient client;
   client.replyHeaders =
-      Concat("HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nX: ", BlankText(4961), "\r\n");
+      Concat("HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nX: ", Text(4961, ' '), "\r\n");
   ASSERT_EQ(TextLength(client.replyHeaders), 5000);
-  Text newCookies;
-  Text responseHeaders;
-  (void)FetchPage(client, "http://h/", 0, {}, nullptr, &newCookies, nullptr, &responseHeaders);
-  EXPECT_EQ(responseHeaders, BlankText(5000));
-  EXPECT_EQ(newCookies, "");
+  PageReply reply = FetchPage(client, {.url = "http://h/"});
+  EXPECT_EQ(reply.headers, "");
+  EXPECT_EQ(reply.cookies, "");
 
   FakeHttpClient fits;
   fits.replyHeaders = TextLeft(client.replyHeaders, 4999);
-  (void)FetchPage(fits, "http://h/", 0, {}, nullptr, &newCookies, nullptr, &responseHeaders);
-  EXPECT_EQ(responseHeaders, fits.replyHeaders);
-  EXPECT_EQ(newCookies, "a=1");
+  reply = FetchPage(fits, {.url = "http://h/"});
+  EXPECT_EQ(reply.headers, fits.replyHeaders);
+  EXPECT_EQ(reply.cookies, "a=1");
 }
 
-TEST(FetchPageTest, FailedOpeningLeavesEveryParameterAndClosesWhatWasOpened) {
-  struct FailCase {
-    FakeHttpClient::Step step;
-    std::vector<std::string> calls;
-  };
-  const FailCase cases[] = {
-      {FakeHttpClient::Step::kOpen, {"Open"}},
-      {FakeHttpClient::Step::kConnect, {"Open", "Connect", "Close"}},
-      {FakeHttpClient::Step::kOpenRequest,
-       {"Open", "Connect", "OpenRequest", "CloseConnection", "Close"}},
-  };
-  for (const FailCase& c : cases) {
-    FakeHttpClient client;
-    client.failAt = c.step;
-    client.replyBody = TextToBytes("body");
-    Text cookies = "a = 1";
-    Text newCookies = "n";
-    Text headers = "X: 1";
-    Text responseHeaders = "r";
-    Bytes postBytes;
-    const Bytes page = FetchPage(client, "http://h/", 1, "text", &cookies, &newCookies, &headers,
-                                 &responseHeaders, false, &postBytes);
-    EXPECT_TRUE(page.empty());
-    EXPECT_EQ(client.calls, c.calls);
-    EXPECT_EQ(cookies, "a = 1");
-    EXPECT_EQ(newCookies, "n");
-    EXPECT_EQ(headers, "X: 1");
-    EXPECT_EQ(responseHeaders, "r");
-    EXPECT_TRUE(postBytes.empty());
-  }
+TEST(FetchPageTest, AFailureComesBackWithWhatArrived) {
+  FakeHttpClient client;
+  client.replyBody = TextToBytes("par");
+  client.failure = {.cause = OutcomeCode::kReplyBroken, .reason = "cut"};
+  client.replyHeaders = "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\n";
+  const PageReply reply = FetchPage(client, {.url = "http://h/", .cookies = "b=2"});
+  EXPECT_EQ(reply.body, TextToBytes("par"));
+  EXPECT_EQ(reply.failure.cause, OutcomeCode::kReplyBroken);
+  EXPECT_EQ(reply.failure.reason, "cut");
+  EXPECT_EQ(reply.mergedCookies, "a=1; b=2");
 }
 
 TEST(HeaderValueTest, TakesTheTrimmedTextAfterTheFirstColon) {

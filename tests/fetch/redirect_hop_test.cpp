@@ -21,9 +21,11 @@ Origin OriginOfPlainUrl(const std::string& url) {
 const std::vector<std::string> kLines = {"Accept: */*", "Cookie: a=1", "authorization : x"};
 
 RequestHop Hop(const std::string& url, const std::string& verb, bool noRedirect = false) {
-  RequestFlags flags;
-  flags.noRedirect = noRedirect;
-  return FirstHop(url, verb, kLines, Bytes{'b'}, flags);
+  return RequestHop{.url = url,
+                    .verb = verb,
+                    .headerLines = kLines,
+                    .withBody = true,
+                    .followsRedirects = !noRedirect};
 }
 
 TEST(FollowRedirectTest, GoesWhereTheRequestAllows) {
@@ -32,23 +34,23 @@ TEST(FollowRedirectTest, GoesWhereTheRequestAllows) {
     RequestHop hop;
     int status;
     std::string location;
-    bool follows;
+    RedirectStep step;
     std::string verb;
     bool withBody;
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
       {"307 keeps the verb, body and lines within a site", Hop("http://h:80/a", "POST"), 307,
-       "http://h:80/b", true, "POST", true, kLines},
+       "http://h:80/b", RedirectStep::kFollowed, "POST", true, kLines},
       {"a POST answered by 302 goes on as a GET", Hop("http://h:80/a", "POST"), 302,
-       "http://h:80/b", true, "GET", false, kLines},
-      {"303 makes any request a GET", Hop("http://h:80/a", "PUT"), 303, "http://h:80/b", true,
-       "GET", false, kLines},
+       "http://h:80/b", RedirectStep::kFollowed, "GET", false, kLines},
+      {"303 makes any request a GET", Hop("http://h:80/a", "PUT"), 303, "http://h:80/b",
+       RedirectStep::kFollowed, "GET", false, kLines},
       {"credentials stay behind on another port",
        Hop("http://h:80/a", "GET"),
        301,
        "http://h:81/b",
-       true,
+       RedirectStep::kFollowed,
        "GET",
        true,
        {"Accept: */*"}},
@@ -56,28 +58,28 @@ TEST(FollowRedirectTest, GoesWhereTheRequestAllows) {
        Hop("http://h:80/a", "GET"),
        308,
        "https://h:443/b",
-       true,
+       RedirectStep::kFollowed,
        "GET",
        true,
        {"Accept: */*"}},
-      {"never from https back to http", Hop("https://h:443/a", "GET"), 302, "http://h:80/b", false,
+      {"never from https back to http", Hop("https://h:443/a", "GET"), 302, "http://h:80/b",
+       RedirectStep::kDowngrade, "GET", true, kLines},
+      {"only http and https", Hop("http://h:80/a", "GET"), 302, "ftp://h:21/b",
+       RedirectStep::kNotHttp, "GET", true, kLines},
+      {"a location that cannot be read", Hop("http://h:80/a", "GET"), 302, "nowhere",
+       RedirectStep::kNotHttp, "GET", true, kLines},
+      {"not a redirect", Hop("http://h:80/a", "GET"), 300, "http://h:80/b", RedirectStep::kFinal,
        "GET", true, kLines},
-      {"only http and https", Hop("http://h:80/a", "GET"), 302, "ftp://h:21/b", false, "GET", true,
-       kLines},
-      {"a location that cannot be read", Hop("http://h:80/a", "GET"), 302, "nowhere", false, "GET",
-       true, kLines},
-      {"not a redirect", Hop("http://h:80/a", "GET"), 300, "http://h:80/b", false, "GET", true,
-       kLines},
-      {"a redirect without a target", Hop("http://h:80/a", "GET"), 302, "", false, "GET", true,
-       kLines},
-      {"refused by the request", Hop("http://h:80/a", "GET", true), 302, "http://h:80/b", false,
+      {"a redirect without a target", Hop("http://h:80/a", "GET"), 302, "", RedirectStep::kFinal,
        "GET", true, kLines},
+      {"refused by the request", Hop("http://h:80/a", "GET", true), 302, "http://h:80/b",
+       RedirectStep::kFinal, "GET", true, kLines},
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.what);
     const std::string from = c.hop.url;
-    EXPECT_EQ(FollowRedirect(c.hop, c.status, c.location, OriginOfPlainUrl), c.follows);
-    EXPECT_EQ(c.hop.url, c.follows ? c.location : from);
+    EXPECT_EQ(FollowRedirect(c.hop, c.status, c.location, OriginOfPlainUrl), c.step);
+    EXPECT_EQ(c.hop.url, c.step == RedirectStep::kFollowed ? c.location : from);
     EXPECT_EQ(c.hop.verb, c.verb);
     EXPECT_EQ(c.hop.withBody, c.withBody);
     EXPECT_EQ(c.hop.headerLines, c.lines);
@@ -87,9 +89,10 @@ TEST(FollowRedirectTest, GoesWhereTheRequestAllows) {
 TEST(FollowRedirectTest, StopsAfterTwentyRedirects) {
   RequestHop hop = Hop("http://h:80/0", "GET");
   for (int i = 1; i <= 20; ++i) {
-    ASSERT_TRUE(FollowRedirect(hop, 302, "http://h:80/" + std::to_string(i), OriginOfPlainUrl));
+    ASSERT_EQ(FollowRedirect(hop, 302, "http://h:80/" + std::to_string(i), OriginOfPlainUrl),
+              RedirectStep::kFollowed);
   }
-  EXPECT_FALSE(FollowRedirect(hop, 302, "http://h:80/21", OriginOfPlainUrl));
+  EXPECT_EQ(FollowRedirect(hop, 302, "http://h:80/21", OriginOfPlainUrl), RedirectStep::kTooMany);
   EXPECT_EQ(hop.url, "http://h:80/20");
 }
 

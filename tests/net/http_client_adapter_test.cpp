@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,17 +38,16 @@ class PageClientTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(server.started()); }
 
   TestHttpServer server;
-  ClientUnderTest client;
+  const std::unique_ptr<PageClientBase> client = MakePageClient();
 };
 
 TEST_F(PageClientTest, DefaultGetSendsExactlyTheRequestAndReturnsBodyAndHeaders) {
   server.Script({{.headers = {{"X-Reply", "1"}}, .body = std::string("page\0body", 9)}});
   const std::string url = server.Url("/baidu/?url=https://pan.example/s/1Ab");
-  Text responseHeaders;
-  const Bytes page = FetchPage(client, url, 0, {}, nullptr, nullptr, nullptr, &responseHeaders);
+  const PageReply reply = FetchPage(*client, {.url = url});
 
-  EXPECT_EQ(BytesAsString(page), std::string("page\0body", 9));
-  EXPECT_EQ(responseHeaders, "HTTP/1.1 200 OK\r\nX-Reply: 1\r\nContent-Length: 9\r\n");
+  EXPECT_EQ(BytesAsString(reply.body), std::string("page\0body", 9));
+  EXPECT_EQ(reply.headers, "HTTP/1.1 200 OK\r\nX-Reply: 1\r\nContent-Length: 9\r\n");
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0], OnTheWire("GET /baidu/?url=https://pan.example/s/1Ab HTTP/1.1\r\nHost: " +
@@ -58,18 +58,17 @@ TEST_F(PageClientTest, DefaultGetSendsExactlyTheRequestAndReturnsBodyAndHeaders)
 TEST_F(PageClientTest, PostsTextAndBytes) {
   server.Script({{.repeat = true, .body = "ok"}});
   const std::string url = server.Url("/form");
-  Bytes postBytes;
-  EXPECT_EQ(BytesAsString(FetchPage(client, url, 1, "a=1&b=\xB5", nullptr, nullptr, nullptr,
-                                    nullptr, false, &postBytes)),
-            "ok");
-  EXPECT_EQ(BytesAsString(postBytes), "a=1&b=\xB5");
+  EXPECT_EQ(
+      BytesAsString(
+          FetchPage(*client, {.url = url, .verb = "POST", .body = TextToBytes("a=1&b=\xB5")}).body),
+      "ok");
 
   // Bytes with zeros, and large enough that libcurl would otherwise ask to expect a 100.
   Bytes binary(1100 * 1024, 0);
   binary[1] = 0xFF;
-  (void)FetchPage(client, url, 1, "ignored", nullptr, nullptr, nullptr, nullptr, false, &binary);
-  // Any method but 0 and 1 sends its body with GET.
-  (void)FetchPage(client, url, 2, "q=1");
+  (void)FetchPage(*client, {.url = url, .verb = "POST", .body = binary});
+  // A GET sends a body too when it has one.
+  (void)FetchPage(*client, {.url = url, .body = TextToBytes("q=1")});
 
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -85,8 +84,8 @@ TEST_F(PageClientTest, PostsTextAndBytes) {
 TEST_F(PageClientTest, CallersOwnAgentAndAcceptAreSentOnce) {
   server.Script({{}});
   const std::string url = server.Url("/h");
-  Text headers = "User-Agent: Mine/1.0\r\nAccept: text/html\r\nX-Empty:";
-  (void)FetchPage(client, url, 0, {}, nullptr, nullptr, &headers);
+  (void)FetchPage(*client,
+                  {.url = url, .headers = "User-Agent: Mine/1.0\r\nAccept: text/html\r\nX-Empty:"});
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0], OnTheWire("GET /h HTTP/1.1\r\nHost: " + Host(server) +
@@ -100,8 +99,9 @@ TEST_F(PageClientTest, CallersOwnAgentAndAcceptAreSentOnce) {
 TEST_F(PageClientTest, NoLineOfTheCallersAddsALineOrAControlByte) {
   server.Script({{}});
   const std::string url = server.Url("/h");
-  Text headers = "User-Agent: UA\x07x\r\nX-A: 1\nInjected: 1\r\nX-B: b\x1b[31m\rc";
-  (void)FetchPage(client, url, 0, {}, nullptr, nullptr, &headers);
+  (void)FetchPage(
+      *client,
+      {.url = url, .headers = "User-Agent: UA\x07x\r\nX-A: 1\nInjected: 1\r\nX-B: b\x1b[31m\rc"});
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0],
@@ -112,7 +112,7 @@ TEST_F(PageClientTest, NoLineOfTheCallersAddsALineOrAControlByte) {
 
 TEST_F(PageClientTest, PathBytesThatCannotStandInARequestLineAreEncoded) {
   server.Script({{}});
-  (void)FetchPage(client, server.Url("/a b/\xC4\xE3?u=x#frag"));
+  (void)FetchPage(*client, {.url = server.Url("/a b/\xC4\xE3?u=x#frag")});
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")),
@@ -121,11 +121,9 @@ TEST_F(PageClientTest, PathBytesThatCannotStandInARequestLineAreEncoded) {
 
 TEST_F(PageClientTest, GathersCookiesInBothLetterCases) {
   server.Script({{.headers = {{"Set-Cookie", "a=1; Path=/"}, {"set-cookie", "b=2"}}}});
-  Text newCookies;
-  Text responseHeaders;
-  (void)FetchPage(client, server.Url("/"), 0, {}, nullptr, &newCookies, nullptr, &responseHeaders);
-  EXPECT_EQ(newCookies, "a=1; b=2");
-  EXPECT_EQ(responseHeaders,
+  const PageReply reply = FetchPage(*client, {.url = server.Url("/")});
+  EXPECT_EQ(reply.cookies, "a=1; b=2");
+  EXPECT_EQ(reply.headers,
             "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Path=/\r\nSet-Cookie: b=2\r\n"
             "Content-Length: 0\r\n");
 }
@@ -139,14 +137,13 @@ TEST_F(PageClientTest, SuppliedCookiesReplaceTheSharedStore) {
                  {.path = "/empty"},
                  {.path = "/after"}});
   // Without supplied cookies the client keeps what the server set and sends it back.
-  (void)FetchPage(client, server.Url("/set"));
-  (void)FetchPage(client, server.Url("/plain"));
-  Text cookies = "a=1; b=2";
-  (void)FetchPage(client, server.Url("/mine"), 0, {}, &cookies);
-  Text empty;
-  (void)FetchPage(client, server.Url("/empty"), 0, {}, &empty);
+  (void)FetchPage(*client, {.url = server.Url("/set")});
+  (void)FetchPage(*client, {.url = server.Url("/plain")});
+  const Text cookies =
+      FetchPage(*client, {.url = server.Url("/mine"), .cookies = "a=1; b=2"}).mergedCookies;
+  const Text empty = FetchPage(*client, {.url = server.Url("/empty"), .cookies = ""}).mergedCookies;
   // Nor does a reply to supplied cookies reach the store.
-  (void)FetchPage(client, server.Url("/after"));
+  (void)FetchPage(*client, {.url = server.Url("/after")});
 
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 5u);
@@ -171,17 +168,15 @@ TEST_F(PageClientTest, RedirectsAreFollowedUnlessRefused) {
        .body = "moved"},
       {.path = "/to", .repeat = true, .body = "arrived"}};
   server.Script(replies);
-  Text responseHeaders;
-  EXPECT_EQ(BytesAsString(FetchPage(client, server.Url("/from"), 0, {}, nullptr, nullptr, nullptr,
-                                    &responseHeaders, true)),
-            "moved");
-  EXPECT_EQ(TextLeft(responseHeaders, 22), "HTTP/1.1 302 Found\r\nLo");
+  PageReply reply = FetchPage(*client, {.url = server.Url("/from"), .noRedirect = true});
+  EXPECT_EQ(BytesAsString(reply.body), "moved");
+  EXPECT_EQ(TextLeft(reply.headers, 22), "HTTP/1.1 302 Found\r\nLo");
   EXPECT_EQ(server.Requests().size(), 1u);
 
-  EXPECT_EQ(BytesAsString(FetchPage(client, server.Url("/from"), 1, "x=1", nullptr, nullptr,
-                                    nullptr, &responseHeaders)),
-            "arrived");
-  EXPECT_EQ(TextLeft(responseHeaders, 17), "HTTP/1.1 200 OK\r\n");
+  reply =
+      FetchPage(*client, {.url = server.Url("/from"), .verb = "POST", .body = TextToBytes("x=1")});
+  EXPECT_EQ(BytesAsString(reply.body), "arrived");
+  EXPECT_EQ(TextLeft(reply.headers, 17), "HTTP/1.1 200 OK\r\n");
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[1].substr(0, 22), "POST /from HTTP/1.1\r\nH");
@@ -204,19 +199,19 @@ TEST_F(PageClientTest, RedirectsLeaveOnlyForHttpAndNeverCarryCookiesAcross) {
                   .status = 301,
                   .headers = {{"Location", "ftp://127.0.0.1/"}},
                   .body = "not followed"}});
-  Text cookies = "secret=1";
-  Text headers = "Authorization: Basic eDp5";
-  EXPECT_EQ(
-      BytesAsString(FetchPage(client, server.Url("/away"), 0, {}, &cookies, nullptr, &headers)),
-      "other");
+  EXPECT_EQ(BytesAsString(FetchPage(*client, {.url = server.Url("/away"),
+                                              .headers = "Authorization: Basic eDp5",
+                                              .cookies = "secret=1"})
+                              .body),
+            "other");
   const std::vector<std::string> elsewhere = other.Requests();
   ASSERT_EQ(elsewhere.size(), 1u);
   EXPECT_EQ(elsewhere[0].find("secret"), std::string::npos);
   EXPECT_EQ(elsewhere[0].find("Authorization"), std::string::npos);
   EXPECT_NE(elsewhere[0].find("\r\nReferer: "), std::string::npos);
 
-  EXPECT_EQ(BytesAsString(FetchPage(client, server.Url("/file"))), "not followed");
-  EXPECT_EQ(BytesAsString(FetchPage(client, server.Url("/ftp"))), "not followed");
+  EXPECT_EQ(BytesAsString(FetchPage(*client, {.url = server.Url("/file")}).body), "not followed");
+  EXPECT_EQ(BytesAsString(FetchPage(*client, {.url = server.Url("/ftp")}).body), "not followed");
   EXPECT_EQ(server.Requests().size(), 3u);
 }
 
@@ -225,9 +220,9 @@ TEST_F(PageClientTest, PlainUrlGoesThroughTheProxy) {
   ASSERT_TRUE(proxy.started());
   server.Script({{.body = "through"}});
   const std::string url = server.Url("/via?x=1");
-  const Bytes page = FetchPage(client, url, 0, {}, nullptr, nullptr, nullptr, nullptr, false,
-                               nullptr, ProxyHost() + ":" + std::to_string(proxy.port()));
-  EXPECT_EQ(BytesAsString(page), "through");
+  const std::unique_ptr<PageClientBase> proxied = MakePageClient(
+      {}, {.http = ProxyHost() + ":" + std::to_string(proxy.port()), .https = {}, .noProxy = {}});
+  EXPECT_EQ(BytesAsString(FetchPage(*proxied, {.url = url}).body), "through");
   const std::vector<std::string> viaProxy = proxy.Requests();
   ASSERT_EQ(viaProxy.size(), 1u);
   EXPECT_EQ(viaProxy[0],
@@ -244,8 +239,9 @@ TEST_F(PageClientTest, ProxyForPlainUrlsIsNotUsedAfterARedirectToHttps) {
   ASSERT_TRUE(secure.started());
   const std::string secureUrl = "https://127.0.0.1:" + std::to_string(secure.port()) + "/";
   server.Script({{.status = 302, .headers = {{"Location", secureUrl}}}});
-  (void)FetchPage(client, server.Url("/start"), 0, {}, nullptr, nullptr, nullptr, nullptr, false,
-                  nullptr, ProxyHost() + ":" + std::to_string(proxy.port()));
+  const std::unique_ptr<PageClientBase> proxied = MakePageClient(
+      {}, {.http = ProxyHost() + ":" + std::to_string(proxy.port()), .https = {}, .noProxy = {}});
+  (void)FetchPage(*proxied, {.url = server.Url("/start")});
   ASSERT_EQ(proxy.Requests().size(), 1u);
   const std::vector<std::string> greetings = secure.Requests();
   ASSERT_EQ(greetings.size(), 1u);
@@ -257,9 +253,9 @@ TEST_F(PageClientTest, SecureUrlTunnelsThroughTheProxy) {
   ASSERT_TRUE(proxy.started());
   proxy.Script({{.method = "CONNECT", .status = 403, .reason = "Forbidden"}});
   const std::string secureUrl = "https://127.0.0.1:" + std::to_string(server.port()) + "/s";
-  EXPECT_TRUE(FetchPage(client, secureUrl, 0, {}, nullptr, nullptr, nullptr, nullptr, false,
-                        nullptr, ProxyHost() + ":" + std::to_string(proxy.port()))
-                  .empty());
+  const std::unique_ptr<PageClientBase> proxied = MakePageClient(
+      {}, {.http = {}, .https = ProxyHost() + ":" + std::to_string(proxy.port()), .noProxy = {}});
+  EXPECT_TRUE(FetchPage(*proxied, {.url = secureUrl}).body.empty());
   const std::vector<std::string> viaProxy = proxy.Requests();
   // Wine's WinHTTP starts its TLS handshake even in a tunnel the proxy refused; the proxy takes
   // that for a second request, and the server still gets nothing.
@@ -275,26 +271,22 @@ TEST_F(PageClientTest, HeaderBlockMustFitWithItsTerminatingZero) {
   const std::string start = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nSet-Cookie: a=1;x\r\nX: ";
   server.Script({{.raw = start + std::string(4939, 'p') + "\r\n\r\nok"},
                  {.raw = start + std::string(4940, 'p') + "\r\n\r\nok"}});
-  Text newCookies;
-  Text responseHeaders;
-  EXPECT_EQ(BytesAsString(FetchPage(client, server.Url("/"), 0, {}, nullptr, &newCookies, nullptr,
-                                    &responseHeaders)),
-            "ok");
-  EXPECT_EQ(TextLength(responseHeaders), 4999);
-  EXPECT_EQ(newCookies, "a=1");
+  PageReply reply = FetchPage(*client, {.url = server.Url("/")});
+  EXPECT_EQ(BytesAsString(reply.body), "ok");
+  EXPECT_EQ(TextLength(reply.headers), 4999);
+  EXPECT_EQ(reply.cookies, "a=1");
 
-  EXPECT_EQ(BytesAsString(FetchPage(client, server.Url("/"), 0, {}, nullptr, &newCookies, nullptr,
-                                    &responseHeaders)),
-            "ok");
-  EXPECT_EQ(responseHeaders, BlankText(5000));
-  EXPECT_EQ(newCookies, "");
+  reply = FetchPage(*client, {.url = server.Url("/")});
+  EXPECT_EQ(BytesAsString(reply.body), "ok");
+  EXPECT_EQ(reply.headers, "");
+  EXPECT_EQ(reply.cookies, "");
 }
 
 TEST_F(PageClientTest, WaitingCallsBackWhileTheReplyIsSlow) {
   int calls = 0;
-  ClientUnderTest waiting([&calls] { ++calls; });
+  const std::unique_ptr<PageClientBase> waiting = MakePageClient([&calls] { ++calls; });
   server.Script({{.body = "late", .delayMs = 1000}});
-  EXPECT_EQ(BytesAsString(FetchPage(waiting, server.Url("/"))), "late");
+  EXPECT_EQ(BytesAsString(FetchPage(*waiting, {.url = server.Url("/")}).body), "late");
   // About 20 calls; the bound leaves room for a busy machine.
   EXPECT_GE(calls, 5);
 }
@@ -302,33 +294,31 @@ TEST_F(PageClientTest, WaitingCallsBackWhileTheReplyIsSlow) {
 // A request abandoned while it waits ends at once without reply (no part of the body, no
 // headers), and the client serves the next request as usual.
 TEST_F(PageClientTest, AbandonedRequestEndsAtOnceWithoutReply) {
-  ClientUnderTest* abandoning = nullptr;
-  ClientUnderTest waiting([&abandoning] {
+  PageClientBase* abandoning = nullptr;
+  const std::unique_ptr<PageClientBase> waiting = MakePageClient([&abandoning] {
     if (abandoning != nullptr) {
       abandoning->Abandon();
       abandoning = nullptr;
     }
   });
-  abandoning = &waiting;
+  abandoning = waiting.get();
   server.Script(
       {{.body = "0123456789", .stallAfterBytes = 40, .stallMs = 30000}, {.body = "next"}});
-  Text responseHeaders;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(BytesAsString(FetchPage(waiting, server.Url("/"), 0, {}, nullptr, nullptr, nullptr,
-                                    &responseHeaders)),
-            "");
+  const PageReply reply = FetchPage(*waiting, {.url = server.Url("/")});
+  EXPECT_EQ(BytesAsString(reply.body), "");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(responseHeaders, BlankText(5000));
-  EXPECT_EQ(BytesAsString(FetchPage(waiting, server.Url("/"))), "next");
+  EXPECT_EQ(reply.headers, "");
+  EXPECT_EQ(reply.failure.cause, OutcomeCode::kAborted);
+  EXPECT_EQ(BytesAsString(FetchPage(*waiting, {.url = server.Url("/")}).body), "next");
 }
 
 TEST_F(PageClientTest, ADroppedConnectionGivesWhatArrived) {
   server.Script({{.body = "0123456789", .dropAfterBytes = 43}});
-  Text responseHeaders;
-  const Bytes page =
-      FetchPage(client, server.Url("/"), 0, {}, nullptr, nullptr, nullptr, &responseHeaders);
-  EXPECT_EQ(BytesAsString(page), "0123");
-  EXPECT_EQ(responseHeaders, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n");
+  const PageReply reply = FetchPage(*client, {.url = server.Url("/")});
+  EXPECT_EQ(BytesAsString(reply.body), "0123");
+  EXPECT_EQ(reply.headers, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n");
+  EXPECT_EQ(reply.failure.cause, OutcomeCode::kReplyBroken);
 }
 
 struct BoundsCase {
@@ -363,33 +353,31 @@ TEST_F(PageClientTest, AReplyBeyondItsBoundsIsNoReply) {
   for (const BoundsCase& c : cases) {
     SCOPED_TRACE(c.what);
     server.Script(c.replies);
-    Text responseHeaders;
-    const Bytes page = FetchPage(client, server.Url("/"), 0, {}, nullptr, nullptr, nullptr,
-                                 &responseHeaders, false, nullptr, {}, c.bounds);
-    EXPECT_EQ(page.size(), c.bodySize);
-    EXPECT_EQ(client.FailureReason(), c.reason);
-    EXPECT_EQ(responseHeaders == BlankText(5000), !c.reason.empty());
+    const PageReply reply = FetchPage(*client, {.url = server.Url("/"), .bounds = c.bounds});
+    EXPECT_EQ(reply.body.size(), c.bodySize);
+    EXPECT_EQ(reply.failure.reason, c.reason);
+    EXPECT_EQ(reply.headers.empty(), !c.reason.empty());
   }
 }
 
 TEST(FetchFailureTest, UnreachableServersGiveNothing) {
-  ClientUnderTest client;
+  const std::unique_ptr<PageClientBase> client = MakePageClient();
   const std::string closedPort =
       "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/";
-  for (const std::string& url : {closedPort, std::string("http://no-such-host.invalid/")}) {
+  const struct {
+    std::string url;
+    OutcomeCode cause;
+  } cases[] = {{closedPort, OutcomeCode::kCannotConnect},
+               {"http://no-such-host.invalid/", OutcomeCode::kHostNotFound}};
+  for (const auto& [url, cause] : cases) {
     SCOPED_TRACE(url);
-    Text headers;
-    Text responseHeaders;
-    Text cookies = "a = 1";
-    EXPECT_TRUE(
-        FetchPage(client, url, 0, {}, &cookies, nullptr, &headers, &responseHeaders).empty());
-    // The request was made, so the headers were completed; no reply means no header block.
-    EXPECT_EQ(headers, "Accept: */*\r\nReferer: " + url +
-                           "\r\nAccept-Language: zh-cn\r\n"
-                           "Content-Type: application/x-www-form-urlencoded\r\nCookie: a = 1");
-    EXPECT_EQ(responseHeaders, BlankText(5000));
-    EXPECT_EQ(cookies, "a=1");
-    EXPECT_NE(client.FailureReason(), "");
+    const PageReply reply = FetchPage(*client, {.url = url, .cookies = "a = 1"});
+    EXPECT_TRUE(reply.body.empty());
+    // No reply means no header block.
+    EXPECT_EQ(reply.headers, "");
+    EXPECT_EQ(reply.mergedCookies, "a=1");
+    EXPECT_NE(reply.failure.reason, "");
+    EXPECT_EQ(reply.failure.cause, cause);
   }
 }
 
@@ -397,28 +385,25 @@ TEST(FetchFailureTest, UnreachableServersGiveNothing) {
 TEST(FetchFailureTest, UntrustedCertificateGivesNothing) {
   test::UntrustedTlsServer server("page.html", "secret");
   ASSERT_TRUE(server.ready()) << server.ErrorLog();
-  ClientUnderTest client;
-  Text responseHeaders;
-  EXPECT_TRUE(
-      FetchPage(client, server.Url("page.html"), 0, {}, nullptr, nullptr, nullptr, &responseHeaders)
-          .empty());
-  EXPECT_EQ(responseHeaders, BlankText(5000));
+  const std::unique_ptr<PageClientBase> client = MakePageClient();
+  const PageReply reply = FetchPage(*client, {.url = server.Url("page.html")});
+  EXPECT_TRUE(reply.body.empty());
+  EXPECT_EQ(reply.headers, "");
+  EXPECT_EQ(reply.failure.cause, OutcomeCode::kTlsFailed);
   EXPECT_TRUE(server.AccessLogLines().empty());
 }
 
 TEST(FetchFailureTest, UnusableUrlsLeaveEveryParameter) {
-  ClientUnderTest client;
+  const std::unique_ptr<PageClientBase> client = MakePageClient();
   for (const std::string& url :
        {std::string("http://host.example?q=1"), std::string("http://bad host/"),
         std::string("http://127.0.0.1:99999/"), std::string("http:///nothing")}) {
     SCOPED_TRACE(url);
-    Text headers = "X: 1";
-    Text responseHeaders = "kept";
-    EXPECT_TRUE(
-        FetchPage(client, url, 0, {}, nullptr, nullptr, &headers, &responseHeaders).empty());
-    EXPECT_EQ(headers, "X: 1");
-    EXPECT_EQ(responseHeaders, "kept");
-    EXPECT_EQ(client.FailureReason(), "the address names no usable host and port");
+    const PageReply reply = FetchPage(*client, {.url = url, .headers = "X: 1"});
+    EXPECT_TRUE(reply.body.empty());
+    EXPECT_EQ(reply.headers, "");
+    EXPECT_EQ(reply.failure.cause, OutcomeCode::kUnsupportedAddress);
+    EXPECT_EQ(reply.failure.reason, "the address names no usable host and port");
   }
 }
 

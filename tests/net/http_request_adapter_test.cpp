@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "download/request_state.h"
 #include "support/child_process.h"
 #include "support/test_http_server.h"
 #include "support/untrusted_tls_server.h"
@@ -38,7 +40,7 @@ std::string AsString(const Bytes& bytes) {
 }
 
 // The request the transfer loop makes, with `extra` headers after its own.
-void SendRangeRequest(RequestUnderTest& request, const std::string& url, const Text& referrer,
+void SendRangeRequest(HttpRequest& request, const std::string& url, const Text& referrer,
                       const Text& range, const std::vector<std::pair<Text, Text>>& extra = {}) {
   request.Open("GET", url, true);
   request.SetRequestHeader("Referer", referrer);
@@ -54,7 +56,7 @@ void SendRangeRequest(RequestUnderTest& request, const std::string& url, const T
 
 // Waits as the transfer loop does, in steps far longer than any reply here takes, so that a
 // wait that does not return on completion shows as a slow test rather than passing.
-steady_clock::duration WaitUntilComplete(RequestUnderTest& request) {
+steady_clock::duration WaitUntilComplete(HttpRequest& request) {
   const auto start = steady_clock::now();
   while (request.ReadyState() != HttpRequest::kReadyStateComplete &&
          steady_clock::now() - start < std::chrono::seconds(20)) {
@@ -76,7 +78,8 @@ TEST_F(RequestObjectTest, SendsExactlyTheHeadersSetAndReadsTheReply) {
         .reason = "Partial Content",
         .headers = {{"Content-Range", "bytes 0-4/10"}, {"X-Twice", "a"}, {"x-twice", "b"}},
         .body = std::string("ab\0cd", 5)}});
-  RequestUnderTest request;
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
   // An empty value is still sent; a value with a line break stays on its line.
   SendRangeRequest(request, server.Url("/file.bin"), "", "bytes=0-4",
                    {{"X-Injected", "1\r\nEvil: 1"}});
@@ -107,7 +110,8 @@ TEST_F(RequestObjectTest, SendsExactlyTheHeadersSetAndReadsTheReply) {
 
 TEST_F(RequestObjectTest, AReferrerWithALineBreakIsSentEncoded) {
   server.Script({{.status = 206, .headers = {{"Content-Range", "bytes 0-0/1"}}, .body = "x"}});
-  RequestUnderTest request;
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
   SendRangeRequest(request, server.Url("/f"), "http://h/s/1\r\n\xCC\xE1: ab\x1b", "bytes=0-0");
   WaitUntilComplete(request);
 
@@ -124,7 +128,8 @@ TEST_F(RequestObjectTest, FollowsRedirectsAndReportsTheFinalReply) {
                   .reason = "Found",
                   .headers = {{"Location", "/file.bin"}, {"Content-Range", "bytes 9-9/9"}}},
                  {.path = "/file.bin", .status = 404, .reason = "Not Found", .body = "gone"}});
-  RequestUnderTest request;
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
   SendRangeRequest(request, server.Url("/moved"), "http://example.test/", "bytes=0-9");
   WaitUntilComplete(request);
 
@@ -134,6 +139,50 @@ TEST_F(RequestObjectTest, FollowsRedirectsAndReportsTheFinalReply) {
   EXPECT_EQ(request.GetResponseHeader("Content-Range"), "");
   ASSERT_EQ(server.Requests().size(), 2u);
   EXPECT_NE(server.Requests()[1].find("Referer: http://example.test/\r\n"), std::string::npos);
+}
+
+// Redirects follow the page clients' rule: every relative form of Location is resolved against
+// the address it came from, and the 21st redirect is not followed: its reply is the final one.
+TEST_F(RequestObjectTest, FollowsTwentyRedirectsOfEveryFormAndNotTheTwentyFirst) {
+  // Each Location, and the target it must lead to from the one before; round and round.
+  const std::vector<std::pair<std::string, std::string>> hops = {
+      {"1", "/a/b/1"},
+      {"../c/2", "/a/c/2"},
+      {"/a/b/3", "/a/b/3"},
+      {"?q=4", "/a/b/3?q=4"},
+      {"./5#fragment", "/a/b/5"},
+      {"//127.0.0.1:" + std::to_string(server.port()) + "/6", "/6"},
+      {server.Url("/a/b/0"), "/a/b/0"},
+  };
+  for (const int redirects : {20, 21}) {
+    SCOPED_TRACE(redirects);
+    std::vector<TestHttpServer::Reply> replies;
+    std::string path = "/a/b/0";
+    for (int i = 0; i < redirects; ++i) {
+      const auto& [location, target] = hops[static_cast<std::size_t>(i) % hops.size()];
+      replies.push_back({.path = path,
+                         .status = i % 2 == 0 ? 302 : 307,
+                         .reason = "Moved",
+                         .headers = {{"Location", location}}});
+      path = target;
+    }
+    replies.push_back({.path = path,
+                       .status = 206,
+                       .reason = "Partial Content",
+                       .headers = {{"Content-Range", "bytes 0-1/2"}},
+                       .body = "ab"});
+    server.Script(replies);
+    const std::size_t before = server.Requests().size();
+    const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+    HttpRequest& request = *made;
+    SendRangeRequest(request, server.Url("/a/b/0"), "", "bytes=0-1");
+    WaitUntilComplete(request);
+
+    EXPECT_EQ(request.Failure(), RequestFailure::kNone);
+    EXPECT_EQ(server.Requests().size() - before, 21u);
+    EXPECT_EQ(request.Status(), redirects == 20 ? 206 : 302);
+    EXPECT_EQ(AsString(request.ResponseBody()), redirects == 20 ? "ab" : "");
+  }
 }
 
 // A transfer that fails ends at once as complete with status 0 and nothing but its cause, so
@@ -180,7 +229,8 @@ TEST_F(RequestObjectTest, FailedTransfersCompleteWithStatusZeroAndTheirCause) {
        {{.status = 302, .headers = {{"Location", "file:///etc/passwd"}}}},
        RequestFailure::kUnsupportedAddress},
   };
-  RequestUnderTest request;
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.Script(c.replies);
@@ -205,12 +255,13 @@ TEST_F(RequestObjectTest, FailedTransfersCompleteWithStatusZeroAndTheirCause) {
 // Memory stays bounded by the range asked for; the status still reaches the caller, and a 206
 // with no body cannot pass for the range.
 TEST_F(RequestObjectTest, BodyFarBeyondTheRangeIsDroppedButTheStatusKept) {
-  const std::string bigBody(1000 + RequestUnderTest::kBodySlack + 1, 'x');
+  const std::string bigBody(1000 + RequestState::kBodySlack + 1, 'x');
   struct Case {
     int status;
     std::string reason;
   };
-  RequestUnderTest request;
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
   for (const Case& c : {Case{404, "Not Found"}, Case{206, "Partial Content"}}) {
     SCOPED_TRACE(c.status);
     server.Script({{.status = c.status, .reason = c.reason, .body = bigBody}});
@@ -234,7 +285,8 @@ TEST_F(RequestObjectTest, StalledReplyWaitsInBoundedStepsAndAbortsCleanly) {
                   .headers = {{"Content-Range", "bytes 0-9/10"}},
                   .body = "abcdefghij"}});
   int calls = 0;
-  RequestUnderTest request([&] { ++calls; });
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject([&] { ++calls; });
+  HttpRequest& request = *made;
   SendRangeRequest(request, server.Url("/f"), "", "bytes=0-9");
 
   const auto start = steady_clock::now();
@@ -272,7 +324,8 @@ TEST_F(RequestObjectTest, AReplyCutOrStalledShowsWhatItBrought) {
                  {.raw = head + body,
                   .stallAfterBytes = static_cast<int>(head.size()) + 200,
                   .stallMs = 20000}});
-  RequestUnderTest request;
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
 
   SendRangeRequest(request, server.Url("/f"), "", "bytes=0-999");
   WaitUntilComplete(request);
@@ -316,7 +369,8 @@ TEST(RequestObjectTlsTest, RefusesACertificateThatIsNotTrusted) {
   ASSERT_EQ(curl.Wait(std::chrono::seconds(30)), 0);
   ASSERT_EQ(test::ReadWholeFile(fetchedPath), "secret");
 
-  RequestUnderTest request;
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
   SendRangeRequest(request, url, "", "bytes=0-5");
   WaitUntilComplete(request);
   EXPECT_EQ(request.ReadyState(), HttpRequest::kReadyStateComplete);
@@ -339,9 +393,9 @@ TEST_F(RequestObjectTest, UsesAProxyOnlyWhenTheSettingNamesOne) {
                     .headers = {{"Content-Range", "bytes 0-1/2"}},
                     .body = "ab"}});
     const std::size_t proxiedBefore = proxy.Requests().size();
-    RequestUnderTest request(
-        {},
-        viaProxy ? ProxySetting{.http = proxyAddress, .https = {}, .noProxy = {}} : ProxySetting{});
+    const std::shared_ptr<HttpRequest> made =
+        MakeRequestObject({}, viaProxy ? ProxySetting{.http = proxyAddress} : ProxySetting{});
+    HttpRequest& request = *made;
     SendRangeRequest(request, server.Url("/file.bin"), "", "bytes=0-1");
 
     WaitUntilComplete(request);

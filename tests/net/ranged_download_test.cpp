@@ -70,7 +70,7 @@ Outcome Download(const std::string& url, const std::string& localPath,
                  std::function<void()> whileWaiting = {}) {
   Outcome outcome;
   std::shared_ptr<RangeDownloader> downloader;
-  auto makeRequest = [&] { return std::make_shared<RequestUnderTest>(whileWaiting); };
+  auto makeRequest = [&] { return MakeRequestObject(whileWaiting); };
   downloader = std::make_shared<RangeDownloader>(makeRequest, std::make_shared<SteadyClock>());
   EXPECT_TRUE(downloader->Initialise(
       [&](const Text&, std::int64_t totalLength, std::int32_t, std::int32_t percentage) {
@@ -224,7 +224,7 @@ TEST(RangedDownloadAbortTest, AbortFromTheWaitingRoutineEndsAsAborted) {
   std::shared_ptr<RangeDownloader> downloader;
   Text message;
   downloader = std::make_shared<RangeDownloader>(
-      [&] { return std::make_shared<RequestUnderTest>([&] { downloader->Abort(); }); },
+      [&] { return MakeRequestObject([&] { downloader->Abort(); }); },
       std::make_shared<SteadyClock>());
   ASSERT_TRUE(downloader->Initialise(
       {}, [&](const Text&, std::int32_t, const Text& text, std::int32_t) { message = text; }));

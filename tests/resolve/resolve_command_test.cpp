@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fetch/fetch_page.h"
 #include "resolve/fetch_text.h"
 #include "support/adapters_under_test.h"
 #include "support/recording_window.h"
@@ -44,7 +46,7 @@ class ResolveCommandTest : public ::testing::Test {
 
   void Resolve(const Text& link, const Text& base = resolver_->base()) {
     window_.texts[Control::编辑框_地址] = link;
-    ResolveCommand(client_, window_, resolved_, base);
+    ResolveCommand(*client_, window_, resolved_, base);
   }
 
   // What a resolve that learned nothing leaves: no fields, four empty lines, an empty name box.
@@ -58,7 +60,7 @@ class ResolveCommandTest : public ::testing::Test {
   }
 
   static inline StandInResolver* resolver_ = nullptr;
-  ClientUnderTest client_;
+  const std::unique_ptr<PageClientBase> client_ = MakePageClient();
   RecordingWindow window_;
   ResolvedFile resolved_;
 };
@@ -194,11 +196,11 @@ class ResolveRequestTest : public ::testing::Test {
 
   void Resolve(const Text& link) {
     window_.texts[Control::编辑框_地址] = link;
-    ResolveCommand(client_, window_, resolved_, server_.Url("/baidu/?url="));
+    ResolveCommand(*client_, window_, resolved_, server_.Url("/baidu/?url="));
   }
 
   TestHttpServer server_;
-  ClientUnderTest client_;
+  const std::unique_ptr<PageClientBase> client_ = MakePageClient();
   RecordingWindow window_;
   ResolvedFile resolved_;
 };
@@ -264,10 +266,12 @@ TEST_F(ResolveRequestTest, AReplyLargerThanOneMebibyteLeavesEveryFieldEmpty) {
 TEST_F(ResolveRequestTest, AReplyThatTricklesEndsAtTheTimeBound) {
   server_.Script(
       {{.body = R"({"name": "a.bin", "size": "1", )", .chunkSize = 1, .chunkDelayMs = 1000}});
-  EXPECT_EQ(FetchText(client_, server_.Url("/baidu/?url=x"),
-                      {.maxBodyBytes = kResolveReplyBounds.maxBodyBytes, .timeLimitMs = 1500}),
-            "");
-  EXPECT_EQ(client_.FailureReason(), "the reply was not complete within 1500 ms");
+  const PageReply reply = FetchPage(
+      *client_,
+      {.url = server_.Url("/baidu/?url=x"),
+       .bounds = {.maxBodyBytes = kResolveReplyBounds.maxBodyBytes, .timeLimitMs = 1500}});
+  EXPECT_EQ(BytesToText(reply.body), "");
+  EXPECT_EQ(reply.failure.reason, "the reply was not complete within 1500 ms");
 }
 
 }  // namespace

@@ -3,27 +3,13 @@
 #include <string>
 #include <vector>
 
-// The HTTP adapters of the platform the tests are built for: libcurl, or WinHTTP on Windows.
-// Both are held to the same behaviour; where WinHTTP cannot help differing, a test says so.
+// The HTTP adapters of the platform the tests are built for (MakePageClient, MakeRequestObject):
+// libcurl, or WinHTTP on Windows. Both are held to the same behaviour; where WinHTTP cannot help
+// differing, a test says so.
+#include "http/http_adapters.h"
 #include "support/child_process.h"
 
-#ifdef _WIN32
-#include "winnet/win_http_client.h"
-#include "winnet/win_http_request.h"
-#else
-#include "net/curl_http_client.h"
-#include "net/curl_http_request.h"
-#endif
-
 namespace quorvane {
-
-#ifdef _WIN32
-using ClientUnderTest = WinHttpClient;
-using RequestUnderTest = WinHttpRequest;
-#else
-using ClientUnderTest = CurlHttpClient;
-using RequestUnderTest = CurlHttpRequest;
-#endif
 
 // `request` as libcurl puts it on the wire, turned into what the adapter under test sends.
 // WinHTTP cannot be kept from sending "Connection: Keep-Alive" and, for a body, its

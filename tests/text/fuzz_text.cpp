@@ -137,7 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)TextBetween(text, pattern, pattern, start, flag);
 
   const Bytes bytes(data, data + size);
-  (void)ReplaceBytes(bytes, TextToBytes(pattern), {0}, start, count);
   Check(BytesToText(bytes).size() <= bytes.size());
 
   const std::string utf8 = Utf8FromCp936(text);

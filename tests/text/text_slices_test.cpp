@@ -26,21 +26,9 @@ TEST(TextSlicesTest, CountsBytesAndClampsToTheText) {
   EXPECT_EQ(TextMid("", 1, 1), "");
 }
 
-TEST(TextSlicesTest, CharFromCodeKeepsTheLowByteAndNeverAZero) {
-  EXPECT_EQ(CharFromCode(65), "A");
-  EXPECT_EQ(CharFromCode(0x141), "A");
-  EXPECT_EQ(CharFromCode(0xB0), "\xB0");
-  EXPECT_EQ(CharFromCode(0), "");
-  EXPECT_EQ(CharFromCode(0x100), "");
-}
-
-TEST(TextSlicesTest, BlankTextAndConcat) {
-  EXPECT_EQ(BlankText(3), "   ");
-  EXPECT_EQ(BlankText(0), "");
-  EXPECT_EQ(BlankText(-2), "");
+TEST(TextSlicesTest, Concat) {
   EXPECT_EQ(Concat(Text("a"), Text(""), Text("bc")), "abc");
   EXPECT_EQ(Concat(Bytes{1, 0}, Bytes{}, Bytes{0, 2}), (Bytes{1, 0, 0, 2}));
-  EXPECT_EQ(BitOr(1, 2, 8), 11);
 }
 
 }  // namespace

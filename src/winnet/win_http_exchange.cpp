@@ -1,13 +1,10 @@
-#include "winnet/win_http_support.h"
-
-#include <process.h>
+#include "winnet/win_http_exchange.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <string>
-#include <system_error>
+#include <string_view>
 #include <utility>
 
 namespace quorvane {
@@ -60,22 +57,13 @@ std::string HeaderBlock(HINTERNET request) {
 }
 
 // A redirect target made absolute against the address it came from.
-std::string Resolve(const std::string& base, const std::string& target) {
-  if (target.empty()) return {};
-  const auto schemeEnd = target.find("://");
-  if (schemeEnd != std::string::npos && target.find_first_of("/?#") > schemeEnd) return target;
-  const auto baseSchemeEnd = base.find("://");
-  if (baseSchemeEnd == std::string::npos) return {};
-  if (target.starts_with("//")) return base.substr(0, baseSchemeEnd + 1) + target;
-  const auto pathStart = base.find('/', baseSchemeEnd + 3);
-  const std::string root = base.substr(0, pathStart);
-  if (target.front() == '/') return root + target;
-  std::string path = pathStart == std::string::npos ? "/" : base.substr(pathStart);
-  path = path.substr(0, path.find_first_of("?#"));
-  return root + path.substr(0, path.rfind('/') + 1) + target;
+// A proxy as a WinHTTP session names it: "host:port".
+std::string ProxyName(std::string_view proxy) {
+  if (const auto at = proxy.find("://"); at != std::string_view::npos) proxy.remove_prefix(at + 3);
+  return std::string(proxy.substr(0, proxy.find('/')));
 }
 
-bool ReadBody(HINTERNET request, Exchange& exchange) {
+bool ReadBody(HINTERNET request, WinHttpExchange& exchange) {
   std::vector<char> buffer(kReadBytes);
   exchange.replyBody.reserve(static_cast<std::size_t>(
       exchange.maxBodyBytes > 0 ? std::min(exchange.maxBodyBytes, kMaxReservedBytes) : 0));
@@ -106,7 +94,7 @@ HINTERNET SessionPool::For(const std::string& proxy) {
   const std::lock_guard lock(mutex_);
   std::unique_ptr<WinHttpHandle>& session = sessions_[proxy];
   if (!session || !*session) {
-    const std::wstring name = Widened(proxy);
+    const std::wstring name = Widened(ProxyName(proxy));
     session = std::make_unique<WinHttpHandle>(
         proxy.empty() ? ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                       WINHTTP_NO_PROXY_BYPASS, 0)
@@ -116,96 +104,11 @@ HINTERNET SessionPool::For(const std::string& proxy) {
   return session->Get();
 }
 
-std::string ProxyFor(const ProxySetting& setting, const std::string& url) {
-  const Origin origin = OriginOf(url);
-  std::string proxy = origin.scheme == "https" ? setting.https : setting.http;
-  if (proxy.empty() || !origin.valid) return {};
-  // Hosts reached directly, in libcurl's form: "*", or names matched whole or as a domain.
-  const std::string host = origin.hostAndPort.substr(0, origin.hostAndPort.rfind(':'));
-  for (std::size_t start = 0; start <= setting.noProxy.size();) {
-    std::size_t end = setting.noProxy.find(',', start);
-    if (end == std::string::npos) end = setting.noProxy.size();
-    std::string entry = setting.noProxy.substr(start, end - start);
-    entry.erase(0, entry.find_first_not_of(" \t"));
-    entry.erase(entry.find_last_not_of(" \t") + 1);
-    if (entry.starts_with('.')) entry.erase(0, 1);
-    if (entry == "*" ||
-        (!entry.empty() && (ToLowerCase(host) == ToLowerCase(entry) ||
-                            ToLowerCase(host).ends_with("." + ToLowerCase(entry))))) {
-      return {};
-    }
-    start = end + 1;
-  }
-  if (const auto at = proxy.find("://"); at != std::string::npos) proxy.erase(0, at + 3);
-  return proxy.substr(0, proxy.find('/'));
-}
-
-Job::Job() : done_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-  if (done_ == nullptr)
-    throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(),
-                            "CreateEvent");
-}
-
-Job::~Job() {
-  ::CloseHandle(done_);
-}
-
-std::shared_ptr<Job> Job::Start(std::function<void(Job&)> work) {
-  auto job = std::make_shared<Job>();
-  // The thread holds the job as long as it runs, so the caller may drop it at any time.
-  struct Start {
-    std::shared_ptr<Job> job;
-    std::function<void(Job&)> work;
-  };
-  auto start = std::make_unique<Start>(Start{job, std::move(work)});
-  // A native thread, not std::thread: under Wine a winpthreads thread created and detached once
-  // per request now and then never ran, leaving its request unanswered for good.
-  const auto run = [](void* context) -> unsigned {
-    const std::unique_ptr<Start> owned(static_cast<Start*>(context));
-    owned->work(*owned->job);
-    ::SetEvent(owned->job->done_);
-    return 0;
-  };
-  const auto thread = ::_beginthreadex(nullptr, 0, run, start.get(), 0, nullptr);
-  if (thread == 0) {
-    throw std::system_error(errno, std::generic_category(), "_beginthreadex");
-  }
-  start.release();
-  ::CloseHandle(reinterpret_cast<HANDLE>(thread));
-  return job;
-}
-
-bool Job::WaitFor(std::chrono::steady_clock::duration limit) {
-  // Rounded up, so that a wait is never shorter than asked for.
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(
-      std::max(limit, std::chrono::steady_clock::duration::zero()));
-  const DWORD timeout = static_cast<DWORD>(std::min<long long>(ms.count(), INFINITE - 1));
-  return ::WaitForSingleObject(done_, timeout) == WAIT_OBJECT_0;
-}
-
-void Job::Cancel() {
-  cancelled_.store(true);
-  if (HINTERNET request = request_.exchange(nullptr); request != nullptr) {
-    ::WinHttpCloseHandle(request);
-  }
-}
-
-void Job::Publish(HINTERNET request) {
-  request_.store(request);
-  // A Cancel that came before the request was there closes it now.
-  if (cancelled_.load()) Cancel();
-}
-
-bool Job::Unpublish() {
-  return request_.exchange(nullptr) != nullptr;
-}
-
-void RunExchange(SessionPool& sessions, Exchange& exchange, Job& job) {
+void RunExchange(SessionPool& sessions, WinHttpExchange& exchange, Job& job) {
   exchange.error = 0;
   const auto fail = [&exchange](DWORD error) {
     exchange.error = error;
     exchange.status = 0;
-    exchange.statusText.clear();
     exchange.rawHeaders.clear();
     exchange.replyBody.clear();
     exchange.location.clear();
@@ -268,10 +171,8 @@ void RunExchange(SessionPool& sessions, Exchange& exchange, Job& job) {
   std::string headers;
   for (const std::string& line : exchange.headerLines) headers += line + "\r\n";
   const std::wstring wideHeaders = Widened(headers);
-  const DWORD bodyBytes =
-      exchange.requestBody != nullptr ? static_cast<DWORD>(exchange.requestBody->size()) : 0;
-  void* bodyData =
-      bodyBytes > 0 ? const_cast<std::uint8_t*>(exchange.requestBody->data()) : nullptr;
+  const DWORD bodyBytes = exchange.withBody ? static_cast<DWORD>(exchange.requestBody.size()) : 0;
+  void* bodyData = bodyBytes > 0 ? exchange.requestBody.data() : nullptr;
   if (!::WinHttpSendRequest(
           request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : wideHeaders.c_str(),
           static_cast<DWORD>(wideHeaders.size()), bodyData, bodyBytes, bodyBytes, 0) ||
@@ -284,9 +185,8 @@ void RunExchange(SessionPool& sessions, Exchange& exchange, Job& job) {
   ::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                         WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
   exchange.status = static_cast<int>(status);
-  exchange.statusText = Narrowed(QueryText(request, WINHTTP_QUERY_STATUS_TEXT));
   exchange.rawHeaders = HeaderBlock(request);
-  exchange.location = Resolve(exchange.url, Narrowed(QueryText(request, WINHTTP_QUERY_LOCATION)));
+  exchange.location = Narrowed(QueryText(request, WINHTTP_QUERY_LOCATION));
   exchange.replyBody.clear();
   exchange.tooLarge = false;
   if (!ReadBody(request, exchange)) {
@@ -323,54 +223,6 @@ Origin OriginOf(const std::string& url) {
   origin.hostAndPort = Narrowed(std::wstring(parts.lpszHostName, parts.dwHostNameLength)) + ":" +
                        std::to_string(parts.nPort);
   return origin;
-}
-
-RequestFailure FailureOf(DWORD error) {
-  switch (error) {
-    case 0:
-      return RequestFailure::kNone;
-    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
-    case ERROR_WINHTTP_INVALID_URL:
-      return RequestFailure::kUnsupportedAddress;
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-      return RequestFailure::kHostNotFound;
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-      return RequestFailure::kCannotConnect;
-    case ERROR_WINHTTP_TIMEOUT:
-      return RequestFailure::kConnectTimedOut;
-    case ERROR_WINHTTP_SECURE_FAILURE:
-    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-    case ERROR_WINHTTP_SECURE_INVALID_CA:
-    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-    case ERROR_WINHTTP_SECURE_INVALID_CERT:
-    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
-      return RequestFailure::kTlsFailed;
-    default:
-      return RequestFailure::kReplyBroken;
-  }
-}
-
-std::string DescribeError(DWORD error) {
-  switch (FailureOf(error)) {
-    case RequestFailure::kNone:
-      return {};
-    case RequestFailure::kUnsupportedAddress:
-      return "the address is not an http or https address";
-    case RequestFailure::kHostNotFound:
-      return "the host name could not be resolved";
-    case RequestFailure::kCannotConnect:
-      return "the server could not be reached";
-    case RequestFailure::kConnectTimedOut:
-      return "the server did not answer in time";
-    case RequestFailure::kTlsFailed:
-      return "the secure connection could not be made or verified";
-    case RequestFailure::kReplyBroken:
-      break;
-  }
-  return "the reply broke off or was not HTTP (WinHTTP error " + std::to_string(error) + ")";
 }
 
 }  // namespace quorvane

@@ -1,0 +1,47 @@
+#pragma once
+
+namespace quorvane {
+
+// Why a download or a page request ended, one code per cause, so that front ends choose their
+// exit code, wording and language from the code and never from the text.
+enum class OutcomeCode {
+  kNone,  // nothing has ended yet
+  kComplete,
+  // Refused before any request.
+  kNotInitialised,
+  kBusy,  // a start while a transfer runs; that transfer carries on
+  kCannotOpen,
+  kSymbolicLink,
+  // No server answered.
+  kUnsupportedAddress,
+  kHostNotFound,
+  kCannotConnect,
+  kConnectTimedOut,
+  kTlsFailed,
+  kReplyBroken,
+  // A server answered, but not with the next range of the file.
+  kHttpError,         // its text is the reply's own reason phrase
+  kInsecureRedirect,  // to http from https: the rest would travel in the clear
+  kNoRanges,
+  kLengthUnknown,
+  kInvalidRange,
+  kRangeMismatch,
+  kEncoded,
+  kBodyLengthMismatch,
+  kTotalChanged,
+  kLocalLengthDiffers,
+  // Ended here.
+  kWriteFailed,
+  kTimedOut,
+  kAborted,        // while a reply was awaited
+  kReplyTooLarge,  // a page whose body is larger than its request allows
+  kStopped,        // after a range, by the progress routine; it has no text of its own
+  // The check of a complete file against the MD5 the resolving service stated.
+  kMd5Match,
+  kMd5Mismatch,
+  kMd5Unreadable,
+};
+// For going through every code; stays the last one above.
+inline constexpr OutcomeCode kLastOutcomeCode = OutcomeCode::kMd5Unreadable;
+
+}  // namespace quorvane

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <windows.h>
+
+#include <winhttp.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fetch/redirect_hop.h"
+#include "text/text.h"
+#include "winnet/win_http_job.h"
+
+namespace quorvane {
+
+// One WinHTTP request and its reply, which both WinHTTP adapters run within a job.
+
+// A WinHTTP handle, closed when this object goes.
+class WinHttpHandle {
+ public:
+  WinHttpHandle() = default;
+  explicit WinHttpHandle(HINTERNET handle) : handle_(handle) {}
+  WinHttpHandle(const WinHttpHandle&) = delete;
+  WinHttpHandle& operator=(const WinHttpHandle&) = delete;
+  ~WinHttpHandle() { Reset(); }
+
+  void Reset(HINTERNET handle = nullptr) {
+    if (handle_ != nullptr) ::WinHttpCloseHandle(handle_);
+    handle_ = handle;
+  }
+  [[nodiscard]] HINTERNET Get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+
+ private:
+  HINTERNET handle_ = nullptr;
+};
+
+// WinHTTP sessions, one for each proxy the requests use (Wine honours a proxy only when the
+// session names it). A session sends no agent of its own: a caller's agent is one of its header
+// lines, so that it goes out after Host as libcurl sends it. Without a proxy a session connects
+// directly, whatever the system's settings.
+class SessionPool {
+ public:
+  // The session for `proxy` (as the setting gives it, a scheme in front and a path after are
+  // left out; empty: direct); null when none can be opened.
+  [[nodiscard]] HINTERNET For(const std::string& proxy);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<WinHttpHandle>> sessions_;
+};
+
+// One request and its reply, without following a redirect.
+struct WinHttpExchange {
+  std::string url;  // absolute, http or https
+  std::string verb = "GET";
+  std::vector<std::string> headerLines;  // "Name: value", sent in this order
+  bool withBody = false;
+  Bytes requestBody;
+  bool cookies = true;            // the session's cookies are sent and kept
+  std::string proxy;              // as the setting names it; empty: direct
+  std::int64_t maxBodyBytes = 0;  // 0: no bound
+  // Counts the body bytes as they arrive, for a caller on another thread; null: not counted.
+  std::shared_ptr<std::atomic<std::int64_t>> bodyBytesSoFar;
+
+  // The reply.
+  DWORD error = 0;  // a WinHTTP error: no complete reply
+  int status = 0;
+  std::string rawHeaders;  // the status line and header lines, each ended by "\r\n"
+  Bytes replyBody;
+  bool tooLarge = false;
+  std::string location;  // the reply's Location, as it came
+};
+
+// Runs `exchange` to its end within `job`, in the session of its proxy.
+void RunExchange(SessionPool& sessions, WinHttpExchange& exchange, Job& job);
+
+// Scheme, "host:port" and validity of an absolute URL; valid only for http and https.
+[[nodiscard]] Origin OriginOf(const std::string& url);
+
+// Scheme, "host:port" and validity of an absolute URL; valid only for http and https.
+[[nodiscard]] Origin OriginOf(const std::string& url);
+
+}  // namespace quorvane
