@@ -34,6 +34,10 @@ namespace {
 constexpr int kMappedBlockBytes = 1024 * 1024;
 #endif
 
+// The window's 20 KB cost a round trip each; the command line takes the largest range one
+// connection may ask for, so a line's latency, and every reconnect of a bad one, costs less.
+constexpr int kOneConnectionChunkKilobytes = 255;
+
 // How long Ctrl-C waits for the range on its way before the request is abandoned.
 constexpr std::int64_t kInterruptGraceMs = 2000;
 
@@ -180,8 +184,8 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
       connections > 1 ? DownloadInParallel(url, referrer, target, chunkKb, connections, retry,
                                            links, common, display)
                       : DownloadOverOneConnection(url, referrer, target,
-                                                  chunkKb.value_or(kDefaultChunkKilobytes), retry,
-                                                  links, common, display);
+                                                  chunkKb.value_or(kOneConnectionChunkKilobytes),
+                                                  retry, links, common, display);
   const Outcome& transfer = result.outcome;
   display.Finish();
   const int transferExit = Report(common, transfer);

@@ -73,9 +73,9 @@ TEST_F(DownloadCommand, CompletesANewAPartialOrAFinishedFile) {
 
 TEST_F(DownloadCommand, AsksForRangesOfTheChosenSize) {
   const std::pair<const char*, const char*> cases[] = {
-      {nullptr, "\"bytes=0-20479\""},  // the window's 20 KB
+      {nullptr, "\"bytes=0-261119\""},
       {"0", "\"bytes=0-4095\""},
-      {"255", "\"bytes=0-261119\""},
+      {"20", "\"bytes=0-20479\""},  // the window's range
   };
   for (const auto& [kilobytes, firstRange] : cases) {
     SCOPED_TRACE(kilobytes ? kilobytes : "default");
