@@ -5,8 +5,8 @@
 
 #include "app/app_state.h"
 #include "app/settings_file.h"
-#include "app/user_settings.h"
 #include "app/user_folders.h"
+#include "app/user_settings.h"
 #include "clipboard/copy_commands.h"
 #include "download/download_command.h"
 #include "download/parallel_download_command.h"

@@ -44,8 +44,8 @@ bool CreateUnicodeFile(const std::wstring& path) {
   }
   constexpr unsigned char kMark[] = {0xff, 0xfe};
   DWORD written = 0;
-  const bool ok = ::WriteFile(file, kMark, sizeof kMark, &written, nullptr) != FALSE &&
-                  written == sizeof kMark;
+  const bool ok =
+      ::WriteFile(file, kMark, sizeof kMark, &written, nullptr) != FALSE && written == sizeof kMark;
   return ::CloseHandle(file) != FALSE && ok;
 }
 

@@ -40,7 +40,6 @@ struct UserSettings {
 
 // Each value of the file that makes sense replaces its default; every other key keeps it, so a
 // damaged file never stops the program.
-[[nodiscard]] UserSettings ApplyStoredSettings(const StoredSettings& stored,
-                                               UserSettings defaults);
+[[nodiscard]] UserSettings ApplyStoredSettings(const StoredSettings& stored, UserSettings defaults);
 
 }  // namespace quorvane

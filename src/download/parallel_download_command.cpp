@@ -73,9 +73,9 @@ class ProgressText {
     }
     pause_.reset();
     const std::int32_t percentage =
-        total_ == 0 ? 0
-                    : TruncateToInteger(static_cast<double>(bytes_) * 100.0 /
-                                        static_cast<double>(total_));
+        total_ == 0
+            ? 0
+            : TruncateToInteger(static_cast<double>(bytes_) * 100.0 / static_cast<double>(total_));
     ShowProgress(window_, path_, total_, Speed(now), percentage);
   }
 

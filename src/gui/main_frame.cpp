@@ -228,10 +228,10 @@ wxWindow* CreateBrowser(wxWindow* parent, const ControlTemplate& item,
 // The tab control, made first as the parent of the pages, and the timers, which are no
 // widgets, are made by the window itself.
 constexpr std::pair<ControlKind, CreateWidget> kWidgetCreators[] = {
-    {ControlKind::EditBox, CreateEditBox},  {ControlKind::Button, CreateButton},
-    {ControlKind::Label, CreateLabel},      {ControlKind::TransLabel, CreateLabel},
-    {ControlKind::PicBox, CreatePicture},   {ControlKind::ProcessBar, CreateProgressBar},
-    {ControlKind::HyperLinker, CreateLink}, {ControlKind::HtmlViewer, CreateBrowser},
+    {ControlKind::EditBox, CreateEditBox},   {ControlKind::Button, CreateButton},
+    {ControlKind::Label, CreateLabel},       {ControlKind::TransLabel, CreateLabel},
+    {ControlKind::PicBox, CreatePicture},    {ControlKind::ProcessBar, CreateProgressBar},
+    {ControlKind::HyperLinker, CreateLink},  {ControlKind::HtmlViewer, CreateBrowser},
     {ControlKind::ComboBox, CreateComboBox},
 };
 

@@ -40,10 +40,10 @@ TEST_F(SettingsFileTest, WhatIsWrittenIsReadBackAndTheUsersBaseStays) {
   EXPECT_EQ(stored.connections, "16");
   EXPECT_EQ(stored.folder, "C:\\Users\\u\\Downloads\\");
   EXPECT_EQ(stored.resolverBase, "https://moved.example/baidu/?url=");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(
-                              std::filesystem::path(path_).parent_path()),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(std::filesystem::path(path_).parent_path()),
+                    std::filesystem::directory_iterator()),
+      1);
 }
 
 // Garbage gives no value, and the program's next write replaces it with a file that reads.

@@ -17,7 +17,9 @@ TEST(UserSettingsTest, EachValueIsTakenOnlyWhenItMakesSense) {
   };
   const UserSettings defaults{1, "/home/u/Downloads/Taldrin/", "http://default.example/?url="};
   const Case cases[] = {
-      {"4", "/srv/下载/", "https://other.example/baidu/?url=",
+      {"4",
+       "/srv/下载/",
+       "https://other.example/baidu/?url=",
        {4, "/srv/下载/", "https://other.example/baidu/?url="}},
       {" 16 ", "relative/", "HTTP://Host:8080/", {16, "relative/", "HTTP://Host:8080/"}},
       {"1", "/a", "http://h", {1, "/a", "http://h"}},

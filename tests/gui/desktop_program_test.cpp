@@ -594,8 +594,8 @@ TEST_F(DesktopProgramTest, FourConnectionsDownloadByteForByteAndEscapeKeepsAPref
     byte = static_cast<char>(random());
   }
   std::ofstream(sample_, std::ios::binary | std::ios::trunc) << bytes;
-  test::NginxFixture paced(folder_ + "/files", {"location /paced/ { alias " + folder_ +
-                                                "/files/; limit_rate 512k; }"});
+  test::NginxFixture paced(folder_ + "/files",
+                           {"location /paced/ { alias " + folder_ + "/files/; limit_rate 512k; }"});
   ASSERT_TRUE(paced.ready()) << paced.ErrorLog();
   StartStandIn(paced.Url("paced/"));
   StartProgram(resolver_->base());
@@ -632,8 +632,8 @@ TEST_F(DesktopProgramTest, FourConnectionsDownloadByteForByteAndEscapeKeepsAPref
 TEST_F(DesktopProgramTest, TheChoiceTheFolderAndTheResolverBaseSurviveARestart) {
   StartStandIn();
   const std::string saved = folder_ + "/saved/";
-  WriteSettings("# mine\n[download]\nconnections=3\nfolder=" + saved + "\n[resolve]\nbase=" +
-                resolver_->base() + "\n");
+  WriteSettings("# mine\n[download]\nconnections=3\nfolder=" + saved +
+                "\n[resolve]\nbase=" + resolver_->base() + "\n");
   // Only the file names the service that answers.
   StartProgram("http://127.0.0.1:1/baidu/?url=");
   CloseAndExpectANormalEnd();
