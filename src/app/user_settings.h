@@ -26,8 +26,8 @@ struct StoredSettings {
 // What the program runs with; texts are UTF-8.
 struct UserSettings {
   int connections = kFewestConnections;
-  std::string folder;
-  std::string resolverBase;
+  std::string folder = {};
+  std::string resolverBase = {};
 };
 
 // A count of connections written in decimal, 1 to 16; blanks around it are allowed.
