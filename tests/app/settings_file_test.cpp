@@ -33,8 +33,8 @@ TEST_F(SettingsFileTest, WhatIsWrittenIsReadBackAndTheUsersBaseStays) {
   EXPECT_EQ(stored.folder, "/下载/文件夹/");
   EXPECT_FALSE(stored.resolverBase);
 
-  const std::string text = test::ReadWholeFile(path_);
-  test::WriteWholeFile(path_, text + "\n[resolve]\nbase=https://moved.example/baidu/?url=\n");
+  // As the user writes it, in plain text.
+  test::WriteWholeFile(path_, "[resolve]\nbase=https://moved.example/baidu/?url=\n");
   ASSERT_TRUE(WriteSettingsFile(path_, 16, "C:\\Users\\u\\Downloads\\"));
   stored = ReadSettingsFile(path_);
   EXPECT_EQ(stored.connections, "16");
