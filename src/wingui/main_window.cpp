@@ -251,8 +251,8 @@ void MainWindow::CreateControl(const ControlTemplate& item, HWND parent, POINT o
       // A drop-down list: the template's height is the closed box; the list opens below it.
       ControlTemplate dropped = item;
       dropped.height = item.height * (kMostConnections - kFewestConnections + 2);
-      widget = CreateChild(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
-                           parent, dropped, offset, id);
+      widget = CreateChild(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, parent,
+                           dropped, offset, id);
       for (int number = kFewestConnections; number <= kMostConnections; ++number) {
         ::SendMessageW(widget, CB_ADDSTRING, 0,
                        reinterpret_cast<LPARAM>(std::to_wstring(number).c_str()));
