@@ -4,12 +4,16 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/settings_file.h"
 #include "app/user_folders.h"
+#include "app/user_settings.h"
 #include "clipboard/copy_commands.h"
 #include "download/download_command.h"
+#include "download/parallel_download_command.h"
 #include "download/steady_clock.h"
 #include "download/stoppable_request.h"
 #include "resolve/resolve_command.h"
+#include "text/code_page.h"
 #include "ui/control.h"
 #include "ui/site.h"
 
@@ -24,12 +28,14 @@ constexpr std::int64_t kStopGraceMs = 5000;
 
 DesktopCommands::DesktopCommands(const Text& resolverBase, Clipboard& clipboard,
                                  HttpClient& pageClient, std::function<void()> abandonPageFetch,
-                                 std::function<bool()> keepPaintedAndCatchEscape)
+                                 std::function<bool()> keepPaintedAndCatchEscape,
+                                 std::string settingsFile)
     : resolverBase_(resolverBase),
       clipboard_(clipboard),
       pageClient_(pageClient),
       abandonPageFetch_(std::move(abandonPageFetch)),
       keepPaintedAndCatchEscape_(std::move(keepPaintedAndCatchEscape)),
+      settingsFile_(std::move(settingsFile)),
       clock_(std::make_shared<SteadyClock>()) {}
 
 MainWindowHandlers DesktopCommands::Handlers() {
@@ -41,19 +47,7 @@ MainWindowHandlers DesktopCommands::Handlers() {
               ResolveCommand(pageClient_, *operations_, Globals().resolvedFile, resolverBase_);
             });
           },
-      .downloadClicked =
-          [this] {
-            RunWork(Work::Download, [this] {
-              // A pause before a retry has no request to stop: Escape and closing the window
-              // end it here, at once.
-              DownloadCommand(*operations_, Globals().resolvedFile, *Globals().downloader, [this] {
-                WhileWorking();
-                if (stopAsked_) {
-                  Globals().downloader->Abort();
-                }
-              });
-            });
-          },
+      .downloadClicked = [this] { RunWork(Work::Download, [this] { Download(); }); },
       .copyAddressClicked =
           [this] { CopyAddressCommand(clipboard_, *operations_, Globals().resolvedFile); },
       .copyAllClicked = [this] { CopyAllCommand(clipboard_, *operations_); },
@@ -82,7 +76,9 @@ void DesktopCommands::Created(SkinEngine& skin) {
 }
 
 StartUpSettings DesktopCommands::Settings(
-    std::function<std::shared_ptr<HttpRequest>()> makeTransfer, std::string_view skinFile) {
+    std::function<std::shared_ptr<HttpRequest>()> makeTransfer,
+    std::function<std::shared_ptr<HttpRequest>()> makeConnection, std::string_view skinFile) {
+  makeConnection_ = std::move(makeConnection);
   StartUpSettings settings;
   settings.createGlobals = [this, makeTransfer = std::move(makeTransfer)] {
     CreateDownloader(
@@ -120,7 +116,43 @@ void DesktopCommands::WhileWorking() {
   }
 }
 
+void DesktopCommands::Download() {
+  SaveSettings();
+  const int connections = Connections();
+  if (connections > 1) {
+    ParallelDownloadCommand(*operations_, Globals().resolvedFile,
+                            {.connections = connections,
+                             .makeRequest = makeConnection_,
+                             .clock = clock_,
+                             .whileWaiting = [this] {
+                               WhileWorking();
+                               return stopAsked_;
+                             }});
+    return;
+  }
+  // A pause before a retry has no request to stop: Escape and closing the window end it here,
+  // at once.
+  DownloadCommand(*operations_, Globals().resolvedFile, *Globals().downloader, [this] {
+    WhileWorking();
+    if (stopAsked_) {
+      Globals().downloader->Abort();
+    }
+  });
+}
+
+int DesktopCommands::Connections() {
+  return ConnectionCount(Utf8FromCp936(operations_->GetText(Control::组合框_连接数)))
+      .value_or(kFewestConnections);
+}
+
+void DesktopCommands::SaveSettings() {
+  // A file that cannot be written costs the next start its memory, not this run its work.
+  static_cast<void>(WriteSettingsFile(settingsFile_, Connections(),
+                                      Utf8FromCp936(operations_->GetText(Control::编辑框_路径))));
+}
+
 bool DesktopCommands::CloseRequested() {
+  SaveSettings();
   if (work_ == Work::None) {
     return true;
   }

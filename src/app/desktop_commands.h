@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/busy_window_operations.h"
@@ -25,10 +26,12 @@ class DesktopCommands {
  public:
   // `pageClient` makes every page fetch of the run, so that the cookies the resolving service
   // sets are sent back at the next resolve; `abandonPageFetch` ends its fetch at once.
-  // `keepPaintedAndCatchEscape` is the toolkit's KeepPaintedAndCatchEscape.
+  // `keepPaintedAndCatchEscape` is the toolkit's KeepPaintedAndCatchEscape. The chosen
+  // connection count and folder are written to `settingsFile` when a download starts and when
+  // the window is closed.
   DesktopCommands(const Text& resolverBase, Clipboard& clipboard, HttpClient& pageClient,
                   std::function<void()> abandonPageFetch,
-                  std::function<bool()> keepPaintedAndCatchEscape);
+                  std::function<bool()> keepPaintedAndCatchEscape, std::string settingsFile);
 
   // For the main window about to be made; none of them runs before Attach.
   [[nodiscard]] MainWindowHandlers Handlers();
@@ -41,9 +44,12 @@ class DesktopCommands {
   void Created(SkinEngine& skin);
   // The program's start-up: its skin is `skinFile`, and the global downloader's transfers
   // are made by `makeTransfer`, wrapped so that one the user stops keeps the range on its way
-  // and ends as aborted.
-  [[nodiscard]] StartUpSettings Settings(std::function<std::shared_ptr<HttpRequest>()> makeTransfer,
-                                         std::string_view skinFile);
+  // and ends as aborted. A download over several connections makes each of them with
+  // `makeConnection`, whose request objects never touch the window: they wait on threads of
+  // their own.
+  [[nodiscard]] StartUpSettings Settings(
+      std::function<std::shared_ptr<HttpRequest>()> makeTransfer,
+      std::function<std::shared_ptr<HttpRequest>()> makeConnection, std::string_view skinFile);
   // Called about every 50 ms while a resolve or a download waits, and as its display changes.
   void WhileWorking();
 
@@ -51,13 +57,19 @@ class DesktopCommands {
   enum class Work { None, Resolve, Download };
 
   void RunWork(Work work, const std::function<void()>& run);
+  void Download();
   bool CloseRequested();
+  // The connection count chosen in the window.
+  [[nodiscard]] int Connections();
+  void SaveSettings();
 
   Text resolverBase_;
   Clipboard& clipboard_;
   HttpClient& pageClient_;
   std::function<void()> abandonPageFetch_;
   std::function<bool()> keepPaintedAndCatchEscape_;
+  std::string settingsFile_;
+  std::function<std::shared_ptr<HttpRequest>()> makeConnection_;
   std::shared_ptr<Clock> clock_;
   BusyWindowOperations* operations_ = nullptr;
   std::function<void()> hideWindow_;

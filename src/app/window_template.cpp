@@ -1,6 +1,7 @@
 #include "app/window_template.h"
 
 #include <cmath>
+#include <string>
 
 #include "ui/site.h"
 
@@ -13,7 +14,7 @@ int Scaled(int length, double factor) {
 
 }  // namespace
 
-WindowTemplate MainWindowTemplate(const std::string& downloadFolder) {
+WindowTemplate MainWindowTemplate(const std::string& downloadFolder, int connections) {
   using K = ControlKind;
   using C = Control;
   constexpr int kResolvePage = 0;
@@ -52,6 +53,10 @@ WindowTemplate MainWindowTemplate(const std::string& downloadFolder) {
           {C::透明标签1, "透明标签1", K::TransLabel, kDownloadPage, 64, 128, 288, 72, ""},
           {C::进度条1, "进度条1", K::ProcessBar, kDownloadPage, 23, 207, 369, 25, ""},
           {C::下载, "下载", K::Button, kDownloadPage, 96, 247, 224, 40, "高速下载"},
+          // How many connections 高速下载 uses, in the free space at its right.
+          {C::标签_连接数, "标签_连接数", K::Label, kDownloadPage, 330, 247, 78, 18, "连接数"},
+          {C::组合框_连接数, "组合框_连接数", K::ComboBox, kDownloadPage, 330, 265, 78, 22,
+           std::to_string(connections)},
           // Never started: nothing handles its ticks.
           {C::时钟1, "时钟1", K::Timer, kDownloadPage, 360, 264, 32, 32, ""},
           // A standing hint that another download program may fare better.

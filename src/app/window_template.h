@@ -20,6 +20,8 @@ enum class ControlKind {
   HyperLinker,
   Timer,
   HtmlViewer,
+  // A drop-down list of the numbers 1 to 16; its text is the number chosen.
+  ComboBox,
 };
 
 // The window itself rather than a page of the tab control.
@@ -52,8 +54,10 @@ struct WindowTemplate {
   std::vector<ControlTemplate> controls;
 };
 
-// The main window; `downloadFolder` (UTF-8, ending with "/") is the folder box's initial text.
-[[nodiscard]] WindowTemplate MainWindowTemplate(const std::string& downloadFolder);
+// The main window; `downloadFolder` (UTF-8, ending with "/") is the folder box's initial text,
+// `connections` the count of connections chosen.
+[[nodiscard]] WindowTemplate MainWindowTemplate(const std::string& downloadFolder,
+                                                int connections = 1);
 
 // The layout made `factor` times as large, for a desktop whose text is that much larger than
 // the template was drawn for. Edges are scaled rather than sizes, so that controls that touch

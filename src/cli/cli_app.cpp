@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/settings_file.h"
 #include "cli/common_options.h"
 #include "cli/console.h"
 #include "cli/download_cmd.h"
@@ -23,7 +24,9 @@ namespace quorvane {
 namespace {
 
 void AddResolverOption(CLI::App& command, std::string& resolverBase) {
-  resolverBase = Utf8FromCp936(DefaultResolverBase());
+  // The window's settings file may name the service where it has moved; the option still wins.
+  resolverBase =
+      LoadUserSettings({.resolverBase = Utf8FromCp936(DefaultResolverBase())}).resolverBase;
   command
       .add_option("--resolver", resolverBase,
                   _("Base address of the resolving service; the link is appended to it"))

@@ -61,14 +61,21 @@ void OnFinished(WindowOperations& window, const Text& /*url*/, std::int32_t /*st
   window.MessageBox(statusMessage, WindowOperations::kOkButton);
 }
 
-void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
-                     RangeDownloader& downloader, const std::function<void()>& whileWaiting) {
+bool DownloadAddressReady(WindowOperations& window, const ResolvedFile& resolved) {
   static const Text kNoAddress = Cp936FromUtf8("下载地址不正确，请检查地址是否已经解析！");
   static const Text kReminder = Cp936FromUtf8("友情提醒：");
 
   CreateFolderWhenMissing(window.GetText(Control::编辑框_路径));
   if (resolved.downloadAddress.empty()) {
     window.MessageBoxWithTitle(kNoAddress, WindowOperations::kOkButton, kReminder);
+    return false;
+  }
+  return true;
+}
+
+void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
+                     RangeDownloader& downloader, const std::function<void()>& whileWaiting) {
+  if (!DownloadAddressReady(window, resolved)) {
     return;
   }
   // Only the first click's routines are kept; they reach the same window, resolve record and

@@ -24,6 +24,10 @@ void OnFinished(WindowOperations& window, const Text& url, std::int32_t status,
 void ShowRetry(WindowOperations& window, const Text& targetPath, const RetryNotice& notice,
                std::int64_t msLeft);
 
+// The download button's first steps: makes the chosen folder when it is missing, and warns when
+// nothing has been resolved yet, which ends the click.
+[[nodiscard]] bool DownloadAddressReady(WindowOperations& window, const ResolvedFile& resolved);
+
 // The download button: downloads the last resolved file into the chosen folder, blocking until
 // the transfer has ended, retrying failures that may pass. A complete file is then checked
 // against the MD5 the resolving service stated, when it stated one; the outcome box says the

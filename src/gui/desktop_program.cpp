@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "app/desktop_commands.h"
+#include "app/settings_file.h"
 #include "app/start_up.h"
 #include "app/user_folders.h"
 #include "app/window_template.h"
@@ -17,6 +19,7 @@
 #include "gui/wx_clipboard.h"
 #include "gui/wx_window_operations.h"
 #include "http/http_adapters.h"
+#include "text/code_page.h"
 
 namespace quorvane {
 namespace {
@@ -25,12 +28,13 @@ class DesktopApp : public wxApp {};
 
 class DesktopProgram : public StartUpPlatform {
  public:
-  DesktopProgram(int argc, char** argv, const Text& resolverBase)
+  DesktopProgram(int argc, char** argv, UserSettings settings)
       : argc_(argc),
         argv_(argv),
+        settings_(std::move(settings)),
         commands_(
-            resolverBase, clipboard_, *pageClient_, [this] { pageClient_->Abandon(); },
-            KeepPaintedAndCatchEscape) {}
+            Cp936FromUtf8(settings_.resolverBase), clipboard_, *pageClient_,
+            [this] { pageClient_->Abandon(); }, KeepPaintedAndCatchEscape, SettingsFile()) {}
   ~DesktopProgram() override {
     if (started_) {
       wxEntryCleanup();
@@ -53,7 +57,8 @@ class DesktopProgram : public StartUpPlatform {
   void RegisterExitRoutine(void (*routine)()) override { std::atexit(routine); }
 
   void LoadMainWindow() override {
-    frame_ = new MainFrame(MainWindowTemplate(DownloadFolder()), commands_.Handlers());
+    frame_ = new MainFrame(MainWindowTemplate(settings_.folder, settings_.connections),
+                           commands_.Handlers());
     window_ = std::make_unique<WxWindowOperations>(*frame_, [this] { commands_.WhileWorking(); });
     commands_.Attach(
         *window_, [this] { frame_->Hide(); }, [this] { frame_->Destroy(); });
@@ -79,6 +84,7 @@ class DesktopProgram : public StartUpPlatform {
  private:
   int argc_;
   char** argv_;
+  UserSettings settings_;
   bool started_ = false;
   GtkSkinEngine skin_;
   WxClipboard clipboard_;
@@ -92,9 +98,13 @@ class DesktopProgram : public StartUpPlatform {
 }  // namespace
 
 int RunDesktopProgram(int argc, char** argv, const Text& resolverBase) {
-  DesktopProgram program(argc, argv, resolverBase);
-  const StartUpSettings settings =
-      program.commands().Settings([&program] { return program.MakeTransfer(); }, SkinFile());
+  DesktopProgram program(
+      argc, argv,
+      LoadUserSettings({.folder = DownloadFolder(), .resolverBase = Utf8FromCp936(resolverBase)}));
+  const StartUpSettings settings = program.commands().Settings(
+      [&program] { return program.MakeTransfer(); },
+      // Several connections wait on threads of their own, which must not touch the window.
+      [] { return MakeRequestObject({}); }, SkinFile());
   return StartUp(program, program.skin(), settings);
 }
 

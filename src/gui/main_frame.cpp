@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <wx/bmpbndl.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/gauge.h>
 #include <wx/generic/statbmpg.h>
 #include <wx/hyperlink.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/user_settings.h"
 #include "gui/jpeg_picture.h"
 #include "gui/resources.h"
 
@@ -172,6 +174,17 @@ wxWindow* CreateLabel(wxWindow* parent, const ControlTemplate& item,
   return label;
 }
 
+wxWindow* CreateComboBox(wxWindow* parent, const ControlTemplate& item,
+                         const std::function<void()>& /*onEvent*/) {
+  wxArrayString numbers;
+  for (int number = kFewestConnections; number <= kMostConnections; ++number) {
+    numbers.Add(wxString::Format("%d", number));
+  }
+  auto* choice = new wxChoice(parent, wxID_ANY, Position(item), Size(item), numbers);
+  choice->SetStringSelection(FromUtf8(item.text));
+  return choice;
+}
+
 wxWindow* CreatePicture(wxWindow* parent, const ControlTemplate& item,
                         const std::function<void()>& onEvent) {
   auto* picture = new wxGenericStaticBitmap(
@@ -215,10 +228,11 @@ wxWindow* CreateBrowser(wxWindow* parent, const ControlTemplate& item,
 // The tab control, made first as the parent of the pages, and the timers, which are no
 // widgets, are made by the window itself.
 constexpr std::pair<ControlKind, CreateWidget> kWidgetCreators[] = {
-    {ControlKind::EditBox, CreateEditBox},  {ControlKind::Button, CreateButton},
-    {ControlKind::Label, CreateLabel},      {ControlKind::TransLabel, CreateLabel},
-    {ControlKind::PicBox, CreatePicture},   {ControlKind::ProcessBar, CreateProgressBar},
-    {ControlKind::HyperLinker, CreateLink}, {ControlKind::HtmlViewer, CreateBrowser},
+    {ControlKind::EditBox, CreateEditBox},   {ControlKind::Button, CreateButton},
+    {ControlKind::Label, CreateLabel},       {ControlKind::TransLabel, CreateLabel},
+    {ControlKind::PicBox, CreatePicture},    {ControlKind::ProcessBar, CreateProgressBar},
+    {ControlKind::HyperLinker, CreateLink},  {ControlKind::HtmlViewer, CreateBrowser},
+    {ControlKind::ComboBox, CreateComboBox},
 };
 
 CreateWidget WidgetCreator(ControlKind kind) {

@@ -1,6 +1,7 @@
 #include "gui/wx_window_operations.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/dialog.h>
 #include <wx/gauge.h>
@@ -84,6 +85,9 @@ Text WxWindowOperations::GetText(Control control) {
   }
   if (auto* label = dynamic_cast<wxStaticText*>(widget)) {
     return FromWx(label->GetLabelText());
+  }
+  if (auto* choice = dynamic_cast<wxChoice*>(widget)) {
+    return FromWx(choice->GetStringSelection());
   }
   return widget == nullptr ? Text() : FromWx(widget->GetLabel());
 }

@@ -25,6 +25,8 @@ enum class Control {
   时钟1,
   透明标签4,
   超文本浏览框1,
+  标签_连接数,
+  组合框_连接数,
 };
 
 }  // namespace quorvane

@@ -9,12 +9,15 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "app/desktop_commands.h"
+#include "app/settings_file.h"
 #include "app/start_up.h"
 #include "app/user_folders.h"
 #include "app/window_template.h"
 #include "http/http_adapters.h"
+#include "text/code_page.h"
 #include "wingui/keep_painted.h"
 #include "wingui/main_window.h"
 #include "wingui/resources.h"
@@ -27,10 +30,11 @@ namespace {
 
 class DesktopProgram : public StartUpPlatform {
  public:
-  explicit DesktopProgram(const Text& resolverBase)
-      : commands_(
-            resolverBase, clipboard_, *pageClient_, [this] { pageClient_->Abandon(); },
-            KeepPaintedAndCatchEscape) {}
+  explicit DesktopProgram(UserSettings settings)
+      : settings_(std::move(settings)),
+        commands_(
+            Cp936FromUtf8(settings_.resolverBase), clipboard_, *pageClient_,
+            [this] { pageClient_->Abandon(); }, KeepPaintedAndCatchEscape, SettingsFile()) {}
   ~DesktopProgram() override {
     if (comStarted_) {
       ::CoUninitialize();
@@ -54,8 +58,8 @@ class DesktopProgram : public StartUpPlatform {
   void RegisterExitRoutine(void (*routine)()) override { std::atexit(routine); }
 
   void LoadMainWindow() override {
-    window_ =
-        std::make_unique<MainWindow>(MainWindowTemplate(DownloadFolder()), commands_.Handlers());
+    window_ = std::make_unique<MainWindow>(
+        MainWindowTemplate(settings_.folder, settings_.connections), commands_.Handlers());
     operations_ =
         std::make_unique<WinWindowOperations>(*window_, [this] { commands_.WhileWorking(); });
     clipboard_.SetOwner(window_->Handle());
@@ -85,6 +89,7 @@ class DesktopProgram : public StartUpPlatform {
   }
 
  private:
+  UserSettings settings_;
   bool comStarted_ = false;
   WinSkinEngine skin_;
   WinClipboard clipboard_;
@@ -98,9 +103,12 @@ class DesktopProgram : public StartUpPlatform {
 }  // namespace
 
 int RunDesktopProgram(const Text& resolverBase) {
-  DesktopProgram program(resolverBase);
-  const StartUpSettings settings =
-      program.commands().Settings([&program] { return program.MakeTransfer(); }, SkinFile());
+  DesktopProgram program(
+      LoadUserSettings({.folder = DownloadFolder(), .resolverBase = Utf8FromCp936(resolverBase)}));
+  const StartUpSettings settings = program.commands().Settings(
+      [&program] { return program.MakeTransfer(); },
+      // Several connections wait on threads of their own, which must not touch the window.
+      [] { return MakeRequestObject({}); }, SkinFile());
   return StartUp(program, program.skin(), settings);
 }
 

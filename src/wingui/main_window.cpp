@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "app/user_settings.h"
 #include "text/wide_text.h"
 #include "ui/site.h"
 #include "wingui/resources.h"
@@ -244,6 +245,23 @@ void MainWindow::CreateControl(const ControlTemplate& item, HWND parent, POINT o
           WideFromUtf8("关于作者：") + L"<a href=\"" + address + L"\">" + address + L"</a>",
           WS_TABSTOP, 0, parent, item, offset, id);
       linkTargets_[widget] = address;
+      break;
+    }
+    case ControlKind::ComboBox: {
+      // A drop-down list: the template's height is the closed box; the list opens below it.
+      ControlTemplate dropped = item;
+      dropped.height = item.height * (kMostConnections - kFewestConnections + 2);
+      widget = CreateChild(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, parent,
+                           dropped, offset, id);
+      for (int number = kFewestConnections; number <= kMostConnections; ++number) {
+        ::SendMessageW(widget, CB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(std::to_wstring(number).c_str()));
+      }
+      ::SendMessageW(widget, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                     reinterpret_cast<LPARAM>(text.c_str()));
+      ::SendMessageW(widget, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+      // The closed box's height follows its font; its borders take six pixels.
+      ::SendMessageW(widget, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item.height - 6);
       break;
     }
     case ControlKind::Tab:

@@ -74,5 +74,26 @@ TEST(ScaledTemplate, EdgesThatMeetStillMeet) {
   }
 }
 
+// The choice of connections sits beside the download button, clear of every control of its page,
+// and shows the count it was given.
+TEST(MainWindowTemplate, NoTwoControlsOfAPageOverlap) {
+  const WindowTemplate layout = MainWindowTemplate("/tmp/", 8);
+  EXPECT_EQ(Find(layout, Control::组合框_连接数).text, "8");
+  EXPECT_EQ(Find(layout, Control::标签_连接数).text, "连接数");
+  EXPECT_EQ(Find(MainWindowTemplate("/tmp/"), Control::组合框_连接数).text, "1");
+  for (const ControlTemplate& a : layout.controls) {
+    for (const ControlTemplate& b : layout.controls) {
+      // Timers are not drawn.
+      if (&a == &b || a.page != b.page || a.page == kWindowPage || a.kind == ControlKind::Timer ||
+          b.kind == ControlKind::Timer) {
+        continue;
+      }
+      const bool apart = a.left + a.width <= b.left || b.left + b.width <= a.left ||
+                         a.top + a.height <= b.top || b.top + b.height <= a.top;
+      EXPECT_TRUE(apart) << a.name << " " << b.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

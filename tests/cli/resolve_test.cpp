@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli_process.h"
+#include "support/child_process.h"
 #include "support/stand_in_resolver.h"
 #include "support/test_http_server.h"
+#include "support/whole_file.h"
 
 namespace quorvane::test {
 namespace {
@@ -39,6 +42,26 @@ TEST_P(ResolveCommand, PrintsTheFourLinesAndTellsWhetherAnAddressWasFound) {
   }
   EXPECT_EQ(resolver.RequestTargets(),
             std::vector<std::string>{"/baidu/?url=" + kShare + GetParam().code});
+}
+
+// The settings file the window shares names the service; --resolver still wins over it.
+TEST(ResolveCommandBase, ComesFromTheSettingsFileUnlessGiven) {
+  StandInResolver fromFile;
+  StandInResolver fromOption;
+  ASSERT_TRUE(fromFile.started());
+  ASSERT_TRUE(fromOption.started());
+  const std::string config = MakeTempFolder("quorvane-config");
+  std::filesystem::create_directories(config + "/quorvane");
+  WriteWholeFile(config + "/quorvane/quorvane.conf", "[resolve]\nbase=" + fromFile.base() + "\n");
+  const std::string link = kShare + "1qYsAmpL";
+  EXPECT_EQ(RunCliWith({"XDG_CONFIG_HOME=" + config}, {"resolve", link}).exitCode, 0);
+  EXPECT_EQ(
+      RunCliWith({"XDG_CONFIG_HOME=" + config}, {"resolve", "--resolver", fromOption.base(), link})
+          .exitCode,
+      0);
+  EXPECT_EQ(fromFile.RequestTargets(), std::vector<std::string>{"/baidu/?url=" + link});
+  EXPECT_EQ(fromOption.RequestTargets(), std::vector<std::string>{"/baidu/?url=" + link});
+  std::filesystem::remove_all(config);
 }
 
 INSTANTIATE_TEST_SUITE_P(

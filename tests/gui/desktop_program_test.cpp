@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -183,6 +184,7 @@ class DesktopProgramTest : public ::testing::Test {
   // window.
   void StartProgram(const std::string& resolverBase) {
     setenv("QUORVANE_TEST_RESOLVER_BASE", resolverBase.c_str(), 1);
+    window_.clear();
     program_ = ChildProcess::Start({PROGRAM_UNDER_TEST}, ProgramLog());
     ASSERT_TRUE(WaitUntil(
         [this] {
@@ -200,6 +202,21 @@ class DesktopProgramTest : public ::testing::Test {
   }
 
   std::string ProgramLog() const { return folder_ + "/program.log"; }
+  std::string SettingsFile() const { return home_ + "/.config/quorvane/quorvane.conf"; }
+  void WriteSettings(const std::string& contents) const {
+    std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
+    std::ofstream(SettingsFile(), std::ios::binary) << contents;
+  }
+
+  // Turns the mouse wheel over the choice of connections, a step down the list each time.
+  void ChooseMoreConnections(int steps) {
+    const Geometry place = OnScreen(Control::组合框_连接数);
+    for (int step = 0; step < steps; ++step) {
+      RunCommand({"xdotool", "mousemove", std::to_string(place.x + place.width / 2),
+                  std::to_string(place.y + place.height / 2), "click", "5"});
+      std::this_thread::sleep_for(200ms);
+    }
+  }
   std::string OpenedLog() const { return folder_ + "/opened.log"; }
   std::string Downloaded() const { return home_ + "/Downloads/Taldrin/" + kSampleName; }
 
@@ -565,6 +582,101 @@ TEST_F(DesktopProgramTest, ADownloadAcrossCutConnectionsCompletesWithoutAClick) 
   // More requests than ranges: connections were cut on the way.
   EXPECT_GT(server.Requests().size(), ReadWholeFile(sample_).size() / kRange + 1);
   CloseAndExpectANormalEnd();
+}
+
+// At 4 connections the file comes byte for byte, over several connections in 2 MiB ranges after
+// a short first one; Escape keeps a prefix of the remote file, which a later click completes.
+TEST_F(DesktopProgramTest, FourConnectionsDownloadByteForByteAndEscapeKeepsAPrefix) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  std::string bytes(6 * kMiB + 4321, '\0');
+  std::mt19937 random(11);
+  for (char& byte : bytes) {
+    byte = static_cast<char>(random());
+  }
+  std::ofstream(sample_, std::ios::binary | std::ios::trunc) << bytes;
+  test::NginxFixture paced(folder_ + "/files",
+                           {"location /paced/ { alias " + folder_ + "/files/; limit_rate 512k; }"});
+  ASSERT_TRUE(paced.ready()) << paced.ErrorLog();
+  StartStandIn(paced.Url("paced/"));
+  StartProgram(resolver_->base());
+  Resolve(kSampleLink);
+  ShowDownloadPage();
+  ChooseMoreConnections(3);
+  ClickDownload();
+  WaitForDownloaded(64 * 1024);
+  RunCommand({"xdotool", "windowfocus", "--sync", window_});
+  RunCommand({"xdotool", "key", "Escape"});
+  EXPECT_EQ(ReadAndClose(WaitForMessageBox(30s)), "用户中止了下载");
+  const std::string kept = ReadWholeFile(Downloaded());
+  EXPECT_GE(kept.size(), 64 * 1024u);
+  EXPECT_LT(kept.size(), bytes.size());
+  EXPECT_TRUE(kept == bytes.substr(0, kept.size()));
+
+  ClickDownload();
+  const std::string box = ReadAndClose(WaitForMessageBox(60s));
+  EXPECT_TRUE(box.starts_with("下载完毕\r\n文件 MD5 校验通过：")) << box;
+  EXPECT_TRUE(ReadWholeFile(Downloaded()) == bytes);
+  const std::vector<std::string> lines = paced.AccessLogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find(" \"bytes=0-65535\" "), std::string::npos) << lines.front();
+  std::set<std::string> connections;
+  for (const std::string& line : lines) {
+    connections.insert(line.substr(0, line.find(' ')));
+  }
+  EXPECT_GE(connections.size(), 4u);
+  CloseAndExpectANormalEnd();
+}
+
+// The count, the folder and the resolving service's base come from the settings file, and what
+// the user chose is in it after the window has closed, for the next start.
+TEST_F(DesktopProgramTest, TheChoiceTheFolderAndTheResolverBaseSurviveARestart) {
+  StartStandIn();
+  const std::string saved = folder_ + "/saved/";
+  WriteSettings("# mine\n[download]\nconnections=3\nfolder=" + saved +
+                "\n[resolve]\nbase=" + resolver_->base() + "\n");
+  // Only the file names the service that answers.
+  StartProgram("http://127.0.0.1:1/baidu/?url=");
+  CloseAndExpectANormalEnd();
+  const std::string written = ReadWholeFile(SettingsFile());
+  EXPECT_NE(written.find("connections=3\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("folder=" + saved + "\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("base=" + resolver_->base() + "\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("# mine"), std::string::npos) << written;
+
+  StartProgram("http://127.0.0.1:1/baidu/?url=");
+  Resolve(kSampleLink);
+  ShowDownloadPage();
+  ChooseMoreConnections(1);
+  ClickDownload();
+  const std::string box = ReadAndClose(WaitForMessageBox(60s));
+  EXPECT_TRUE(box.starts_with("下载完毕\r\n文件 MD5 校验通过：")) << box;
+  EXPECT_TRUE(ReadWholeFile(saved + kSampleName) == ReadWholeFile(sample_));
+  // Several connections: a short first range.
+  const std::vector<std::string> lines = nginx_->AccessLogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find(" \"bytes=0-65535\" "), std::string::npos) << lines.front();
+  CloseAndExpectANormalEnd();
+  EXPECT_NE(ReadWholeFile(SettingsFile()).find("connections=4\n"), std::string::npos)
+      << ReadWholeFile(SettingsFile());
+}
+
+// A settings file that makes no sense starts the window with the defaults: one connection, the
+// usual folder, the build's resolving service.
+TEST_F(DesktopProgramTest, ACorruptSettingsFileStartsWithTheDefaults) {
+  StartStandIn();
+  const std::string defaultFolder = home_ + "/Downloads/Taldrin/";
+  for (const std::string& contents :
+       {std::string("\x01\xfe garbage\n[download\nconnections\n"),
+        std::string("[download]\nconnections=99\nfolder=\n[resolve]\nbase=ftp://x/\n")}) {
+    SCOPED_TRACE(contents);
+    WriteSettings(contents);
+    StartProgram(resolver_->base());
+    Resolve(kSampleLink);
+    CloseAndExpectANormalEnd();
+    const std::string written = ReadWholeFile(SettingsFile());
+    EXPECT_NE(written.find("connections=1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("folder=" + defaultFolder + "\n"), std::string::npos) << written;
+  }
 }
 
 // The retry of a cut range is refused with a minute to wait: the window counts the wait down,

@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/generic/statbmpg.h>
@@ -124,6 +125,8 @@ bool HasKind(wxWindow* widget, ControlKind kind) {
       // Without a web engine the page's address is shown as text instead.
       return dynamic_cast<wxWebView*>(widget) != nullptr ||
              dynamic_cast<wxStaticText*>(widget) != nullptr;
+    case ControlKind::ComboBox:
+      return dynamic_cast<wxChoice*>(widget) != nullptr;
     case ControlKind::Timer:
       return widget == nullptr;
   }
@@ -140,6 +143,9 @@ std::string ShownText(wxWindow* widget) {
   }
   if (auto* label = dynamic_cast<wxStaticText*>(widget)) {
     return Utf8(label->GetLabelText());
+  }
+  if (auto* choice = dynamic_cast<wxChoice*>(widget)) {
+    return Utf8(choice->GetStringSelection());
   }
   return Utf8(widget->GetLabel());
 }
@@ -207,7 +213,8 @@ TEST_F(MainWindowTest, EveryControlIsWhereTheTemplatePutsIt) {
       EXPECT_LE(smallest.width, item.width);
       EXPECT_LE(smallest.height, item.height);
       if (item.kind == ControlKind::EditBox || item.kind == ControlKind::Button ||
-          item.kind == ControlKind::Label || item.kind == ControlKind::TransLabel) {
+          item.kind == ControlKind::Label || item.kind == ControlKind::TransLabel ||
+          item.kind == ControlKind::ComboBox) {
         EXPECT_EQ(ShownText(widget), item.text);
       }
       if (auto* box = dynamic_cast<wxTextCtrl*>(widget)) {
@@ -379,6 +386,15 @@ TEST_F(MainWindowTest, WindowOperationsConvertAndKeepTheControlsRules) {
     window.SetProgressPosition(Control::进度条1, position);
     EXPECT_EQ(bar->GetValue(), shown) << position;
   }
+
+  // The choice of connections offers 1 to 16 and reads as the number chosen.
+  auto* choice = dynamic_cast<wxChoice*>(frame_->Widget(Control::组合框_连接数));
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->GetCount(), 16u);
+  EXPECT_EQ(window.GetText(Control::组合框_连接数), Text("1"));
+  choice->SetSelection(15);
+  EXPECT_EQ(window.GetText(Control::组合框_连接数), Text("16"));
+  choice->SetSelection(0);
 
   wxTimer* timer = frame_->Timer(Control::时钟3);
   window.SetTimerPeriod(Control::时钟3, 1000);

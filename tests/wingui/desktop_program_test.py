@@ -208,6 +208,11 @@ class DesktopProgramTest(unittest.TestCase):
         self.program = None
         self.clipboard_owners = []
         shutil.rmtree(self.downloaded().parent, ignore_errors=True)
+        # The window writes its settings when it closes; each test starts without them.
+        shutil.rmtree(self.settings_file().parent, ignore_errors=True)
+
+    def settings_file(self):
+        return self.user_folder / "AppData" / "Roaming" / "Quorvane" / "quorvane.ini"
 
     def tearDown(self):
         for owner in self.clipboard_owners:
@@ -466,6 +471,32 @@ class DesktopProgramTest(unittest.TestCase):
         ranges = len(self.sample.read_bytes()) // RANGE + 1
         self.assertGreater(len(list(requests.iterdir())), ranges)
         self.close_and_expect_a_normal_end()
+
+    def test_the_settings_file_gives_the_count_the_folder_and_the_service(self):
+        """The count, the folder and the resolving service's base come from the settings file:
+        the file lands in that folder over several connections (a short first range), and the
+        window writes its choices back when it closes."""
+        self.settings_file().parent.mkdir(parents=True)
+        self.settings_file().write_text(
+            "[download]\r\nconnections=4\r\nfolder=C:\\users\\saved\\\r\n[resolve]\r\n"
+            f"base=http://127.0.0.1:{self.resolver_port}/baidu/?url=\r\n")
+        saved = self.folder / "prefix" / "drive_c" / "users" / "saved" / SAMPLE_NAME
+        self.addCleanup(shutil.rmtree, saved.parent, ignore_errors=True)
+        requests_before = len(self.nginx_requests())
+        # Only the file names the service that answers.
+        self.start_program(free_port())
+        self.resolve(SAMPLE_LINK)
+        self.show_page(1)
+        self.click_page(DOWNLOAD_BUTTON)
+        self.close_box(self.wait_for_message_box(90))
+        self.assertEqual(saved.read_bytes(), self.sample.read_bytes())
+        ranges = self.nginx_requests()[requests_before:]
+        self.assertIn(' "bytes=0-65535" ', ranges[0])
+        self.close_and_expect_a_normal_end()
+        written = self.settings_file().read_bytes().decode("utf-16")
+        self.assertIn("connections=4", written)
+        self.assertIn("folder=C:\\users\\saved\\", written)
+        self.assertIn(f"base=http://127.0.0.1:{self.resolver_port}/baidu/?url=", written)
 
     def test_closing_the_window_ends_a_stalled_resolve_at_once(self):
         """A resolving service that does not answer holds nothing up once the window is

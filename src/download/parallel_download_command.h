@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "download/clock.h"
+#include "download/http_request.h"
+#include "ui/resolved_file.h"
+#include "ui/window_operations.h"
+
+namespace quorvane {
+
+// How the download button fetches over several connections.
+struct ParallelDownload {
+  int connections = 2;
+  // One request object per connection; each is used on a thread of its own, so it must not
+  // touch the window.
+  std::function<std::shared_ptr<HttpRequest>()> makeRequest;
+  std::shared_ptr<Clock> clock;
+  // Called about every 50 ms on the calling thread while the transfer runs and while the
+  // finished file is checked, so that the window stays painted; true asks the transfer to stop.
+  std::function<bool()> whileWaiting;
+};
+
+// The download button with several connections: the same steps, texts, retries and MD5 check as
+// over one, the ranges fetched at once and appended in order, so the file's length stays the
+// whole resume state. The progress text is refreshed at least every 200 ms rather than per range.
+// A stop ends the transfer at once: every byte before the first range still missing is kept.
+void ParallelDownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
+                             const ParallelDownload& how);
+
+}  // namespace quorvane
