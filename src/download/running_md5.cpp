@@ -10,7 +10,7 @@ namespace quorvane {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{1024} * 1024;
+constexpr std::int64_t kBlockBytes = std::int64_t{1024} * 1024;
 
 }  // namespace
 
@@ -18,7 +18,9 @@ RunningMd5::RunningMd5(AppendFile& file) : file_(file), length_(file.Length()) {
   file_.SetAppendedRoutine([this](std::int64_t length) {
     const std::lock_guard lock(mutex_);
     length_ = length;
-    changed_.notify_all();
+    // Woken a block at a time rather than for every small range, which would cost a switch of
+    // threads each.
+    if (length_ - hashed_ >= kBlockBytes) changed_.notify_all();
   });
   thread_ = std::thread([this] { Hash(); });
 }
@@ -39,12 +41,15 @@ void RunningMd5::Stop() {
 
 void RunningMd5::Hash() {
   Md5Hash md5;
-  std::vector<unsigned char> block(kBlockBytes);
+  std::vector<unsigned char> block(static_cast<std::size_t>(kBlockBytes));
   std::int64_t hashed = 0;
   bool failed = false;
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return stopping_ || finishing_ || length_ > hashed; });
+    hashed_ = hashed;
+    changed_.wait(lock, [&] {
+      return stopping_ || finishing_ || length_ - hashed >= kBlockBytes;
+    });
     if (stopping_) return;
     const std::int64_t length = length_;
     if (length == hashed) break;  // finishing, and every byte is in
