@@ -43,6 +43,8 @@ TEST_F(RunningMd5Test, HashesThePartThatWasThereAndEveryAppend) {
     for (const Bytes& piece : c.pieces) ASSERT_TRUE(file.Append(piece));
 
     const Text hashed = md5.Finish({});
+    // As after a transfer: Windows reads the file again only once it is closed.
+    file.Close();
 
     EXPECT_EQ(hashed, FileMd5(path, TargetLinks::kRefuse, {}));
   }
