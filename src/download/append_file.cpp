@@ -85,8 +85,7 @@ void AppendFile::SetAppendedRoutine(std::function<void(std::int64_t length)> app
   appended_ = std::move(appended);
 }
 
-std::int64_t AppendFile::ReadAt(std::int64_t offset, unsigned char* bytes,
-                                std::size_t size) const {
+std::int64_t AppendFile::ReadAt(std::int64_t offset, unsigned char* bytes, std::size_t size) const {
   for (;;) {
     const ssize_t n = ::pread(descriptor_, bytes, size, static_cast<off_t>(offset));
     if (n >= 0 || errno != EINTR) return n;

@@ -49,7 +49,7 @@ class AppendFile {
 
  private:
 #ifdef _WIN32
-  void* handle_ = nullptr;  // HANDLE; removal goes through it, so no name is kept
+  void* handle_ = nullptr;      // HANDLE; removal goes through it, so no name is kept
   void* readHandle_ = nullptr;  // HANDLE to the same file, with its own position
 #else
   std::string path_;  // UTF-8

@@ -87,8 +87,7 @@ void AppendFile::SetAppendedRoutine(std::function<void(std::int64_t length)> app
   appended_ = std::move(appended);
 }
 
-std::int64_t AppendFile::ReadAt(std::int64_t offset, unsigned char* bytes,
-                                std::size_t size) const {
+std::int64_t AppendFile::ReadAt(std::int64_t offset, unsigned char* bytes, std::size_t size) const {
   if (readHandle_ == nullptr) {
     return -1;
   }

@@ -37,8 +37,8 @@ Text FinishedFileMd5(const Text& hashed, const Text& path, TargetLinks links,
   return hashed.empty() ? FileMd5(path, links, whileHashing) : hashed;
 }
 
-Outcome CheckFileMd5(const Text& hashed, const Text& path, const Text& expected,
-                     TargetLinks links, const std::function<void()>& whileHashing) {
+Outcome CheckFileMd5(const Text& hashed, const Text& path, const Text& expected, TargetLinks links,
+                     const std::function<void()>& whileHashing) {
   return Md5Outcome(FinishedFileMd5(hashed, path, links, whileHashing), expected);
 }
 

@@ -47,9 +47,7 @@ void RunningMd5::Hash() {
   std::unique_lock lock(mutex_);
   for (;;) {
     hashed_ = hashed;
-    changed_.wait(lock, [&] {
-      return stopping_ || finishing_ || length_ - hashed >= kBlockBytes;
-    });
+    changed_.wait(lock, [&] { return stopping_ || finishing_ || length_ - hashed >= kBlockBytes; });
     if (stopping_) return;
     const std::int64_t length = length_;
     if (length == hashed) break;  // finishing, and every byte is in

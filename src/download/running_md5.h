@@ -38,7 +38,7 @@ class RunningMd5 {
   AppendFile& file_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::int64_t length_;     // what the file holds by our count
+  std::int64_t length_;      // what the file holds by our count
   std::int64_t hashed_ = 0;  // of it, when the thread last looked
   bool finishing_ = false;
   std::atomic<bool> stopping_ = false;  // also looked at between blocks, without the lock

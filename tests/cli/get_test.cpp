@@ -94,9 +94,9 @@ TEST_F(GetCommand, ChecksTheWholeFileOfAResumedDownload) {
   for (const char* connections : {"1", "3"}) {
     for (const bool stale : {false, true}) {
       SCOPED_TRACE(std::string(connections) + (stale ? " connections, stale" : " connections"));
-      const std::vector<std::string> args = {"get",         "--connections",   connections,
-                                             "--resolver",  resolver_->base(), "--dir",
-                                             dir,           kSampleLink};
+      const std::vector<std::string> args = {"get",        "--connections",   connections,
+                                             "--resolver", resolver_->base(), "--dir",
+                                             dir,          kSampleLink};
       std::filesystem::remove_all(dir);
       if (stale) {
         std::filesystem::create_directories(dir);
@@ -116,8 +116,8 @@ TEST_F(GetCommand, ChecksTheWholeFileOfAResumedDownload) {
           Utf8FromCp936(FileMd5(Cp936FromUtf8(file), TargetLinks::kRefuse, {}));
       if (stale) {
         EXPECT_EQ(result.exitCode, 6);
-        EXPECT_TRUE(EndsWith(result.err, "\nMD5 check failed: expected " + md5 + ", got " +
-                                             finished + "\n"))
+        EXPECT_TRUE(EndsWith(result.err,
+                             "\nMD5 check failed: expected " + md5 + ", got " + finished + "\n"))
             << result.err;
         EXPECT_NE(finished, md5);
       } else {

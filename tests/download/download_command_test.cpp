@@ -179,9 +179,7 @@ TEST_F(DownloadCommandTest, ChecksTheCompleteFileAgainstTheResolvedMd5) {
        "下载完毕\r\n文件 MD5 校验失败！应为 cd78cc56979a5e3cce5c1b6e3ec4203d，实际为 "
        "7c56b6d52ad386cd38d55b0c36934fcd"},
       // Resumed: the bytes of an earlier run count as much as those appended now.
-      {"resumed",
-       "cd78cc56979a5e3cce5c1b6e3ec4203d",
-       RemoteBytes(0, 400),
+      {"resumed", "cd78cc56979a5e3cce5c1b6e3ec4203d", RemoteBytes(0, 400),
        RangeReply(400, 899, 900),
        "下载完毕\r\n文件 MD5 校验通过：cd78cc56979a5e3cce5c1b6e3ec4203d"},
       {"resumed over stale bytes", "cd78cc56979a5e3cce5c1b6e3ec4203d", prefix,

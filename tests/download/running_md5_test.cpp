@@ -72,7 +72,9 @@ TEST_F(RunningMd5Test, KnowsNoMd5OfAFileSomeoneElseChanged) {
     void (*change)(const std::string& path);
   } cases[] = {
       {"added to",
-       [](const std::string& name) { std::ofstream(name, std::ios::app | std::ios::binary) << 'x'; }},
+       [](const std::string& name) {
+         std::ofstream(name, std::ios::app | std::ios::binary) << 'x';
+       }},
       {"cut", [](const std::string& name) { std::filesystem::resize_file(name, 1000); }},
   };
   for (const auto& c : cases) {
