@@ -1,7 +1,7 @@
-// What the MD5 check costs at the end of a download: hashes a file of the given size through
-// the check the window and `get` use, and prints the rate and the delay it adds.
+// What reading a file again for its MD5 costs, as the check does when the file changed under the
+// download: hashes a file of the given size through that reading, and prints the rate and time.
 //
-//   md5_bench [MIB]     (default 1024: the delay at the end of a 1 GiB download)
+//   md5_bench [MIB]     (default 1024: a 1 GiB download)
 //
 // The file is written first, so it is in the page cache, as a file just downloaded is. Output,
 // one line: MiB, seconds (best of three), MB/s (10^6 bytes), calls of the keep-painted routine.

@@ -19,6 +19,7 @@
 #include "download/outcome.h"
 #include "download/paced_wait.h"
 #include "download/range_downloader.h"
+#include "download/running_md5.h"
 #include "download/steady_clock.h"
 #include "download/stoppable_request.h"
 #include "download/target_file.h"
@@ -76,9 +77,12 @@ RetrySettings RetriesOf(const RetryOptions& options) {
 }
 
 // One connection, as the window downloads: Ctrl-C lets the range on its way arrive first.
+// With `hashed`, the file is hashed as it downloads, and a complete file's MD5 goes there (empty
+// when only reading the file again can tell it).
 TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer, const Text& target,
                                          int chunkKb, const RetryOptions& retry, TargetLinks links,
-                                         const CommonOptions& common, ProgressDisplay& display) {
+                                         const CommonOptions& common, ProgressDisplay& display,
+                                         Text* hashed) {
   const auto clock = std::make_shared<SteadyClock>();
   // The request object is made at Initialise, after `downloader` exists.
   RangeDownloader downloader(
@@ -105,6 +109,7 @@ TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer, 
   downloader.SetTargetFile(target, links);
   downloader.SetSource(url, referrer);
   downloader.SetChunkSize(static_cast<std::uint8_t>(chunkKb));
+  downloader.SetHashing(hashed != nullptr, {});
   downloader.SetRetries(RetriesOf(retry), [&](const RetryNotice& notice, std::int64_t msLeft) {
     if (msLeft == notice.pauseMs) {
       ++retries;
@@ -116,14 +121,19 @@ TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer, 
     }
   });
   static_cast<void>(downloader.Start());
+  if (hashed != nullptr) {
+    *hashed = downloader.fileMd5();
+  }
   return {downloader.outcome(), retries};
 }
 
 // Several connections: Ctrl-C stops them at once, since every byte in the file is whole.
+// `hashed` as for one connection.
 TransferResult DownloadInParallel(const Text& url, const Text& referrer, const Text& target,
                                   std::optional<int> chunkKb, int connections,
                                   const RetryOptions& retry, TargetLinks links,
-                                  const CommonOptions& common, ProgressDisplay& display) {
+                                  const CommonOptions& common, ProgressDisplay& display,
+                                  Text* hashed) {
   AppendFile file;
   if (const Outcome refused = OpenTargetFile(file, target, links);
       refused.code != OutcomeCode::kNone) {
@@ -158,7 +168,15 @@ TransferResult DownloadInParallel(const Text& url, const Text& referrer, const T
   // they go back to the system when freed instead of piling up in per-thread heaps.
   mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
 #endif
+  std::optional<RunningMd5> running;
+  if (hashed != nullptr) {
+    running.emplace(file);
+  }
   const TransferResult result = RunTransfer(transfer, file);
+  if (running && result.outcome.code == OutcomeCode::kComplete) {
+    *hashed = running->Finish({});
+  }
+  running.reset();
   CloseTargetFile(file, result.outcome);
   return result;
 }
@@ -180,19 +198,21 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
 
   CatchInterrupt();
   ProgressDisplay display(stderr, fileUtf8, !common.quiet);
+  Text hashedMd5;
+  Text* const hashed = IsMd5Text(expectedMd5) ? &hashedMd5 : nullptr;
   const TransferResult result =
       connections > 1 ? DownloadInParallel(url, referrer, target, chunkKb, connections, retry,
-                                           links, common, display)
+                                           links, common, display, hashed)
                       : DownloadOverOneConnection(url, referrer, target,
                                                   chunkKb.value_or(kOneConnectionChunkKilobytes),
-                                                  retry, links, common, display);
+                                                  retry, links, common, display, hashed);
   const Outcome& transfer = result.outcome;
   display.Finish();
   const int transferExit = Report(common, transfer);
   if (transfer.code != OutcomeCode::kComplete || !IsMd5Text(expectedMd5)) {
     return {transferExit, transfer.code, OutcomeCode::kNone, result.retries};
   }
-  const Text actualMd5 = FileMd5(target, links, {});
+  const Text actualMd5 = FinishedFileMd5(hashedMd5, target, links, {});
   const Outcome check = Md5Outcome(actualMd5, expectedMd5);
   return {Report(common, check, {expectedMd5, actualMd5}), transfer.code, check.code,
           result.retries};

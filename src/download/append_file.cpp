@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "text/code_page.h"
 
@@ -26,8 +27,10 @@ AppendFile::OpenResult AppendFile::Open(const Text& path, TargetLinks links) {
   Close();
   const std::string name = Utf8FromCp936(path);
   // Refused at the open itself, so that no link can be planted between a check and the open.
+  // Readable too, so that the file can be hashed as it grows; a file we may only write is
+  // still appended to.
   const int flags =
-      O_WRONLY | O_APPEND | O_CLOEXEC | (links == TargetLinks::kRefuse ? O_NOFOLLOW : 0);
+      O_RDWR | O_APPEND | O_CLOEXEC | (links == TargetLinks::kRefuse ? O_NOFOLLOW : 0);
   // Exclusive creation first: only a file that did not exist at all counts as created here, so
   // a file that was there before is never removed.
   bool created = true;
@@ -35,6 +38,9 @@ AppendFile::OpenResult AppendFile::Open(const Text& path, TargetLinks links) {
   if (descriptor < 0 && errno == EEXIST) {
     created = false;
     descriptor = ::open(name.c_str(), flags | O_CREAT, 0644);
+    if (descriptor < 0 && errno == EACCES) {
+      descriptor = ::open(name.c_str(), (flags & ~O_RDWR) | O_WRONLY | O_CREAT, 0644);
+    }
   }
   if (descriptor < 0) {
     return errno == ELOOP && links == TargetLinks::kRefuse && IsSymbolicLink(name)
@@ -49,6 +55,7 @@ AppendFile::OpenResult AppendFile::Open(const Text& path, TargetLinks links) {
   path_ = name;
   descriptor_ = descriptor;
   length_ = static_cast<std::int64_t>(status.st_size);
+  end_ = length_;
   created_ = created;
   return OpenResult::kOpened;
 }
@@ -69,7 +76,25 @@ bool AppendFile::Append(const Bytes& bytes) {
     }
     written += static_cast<std::size_t>(n);
   }
+  end_ += static_cast<std::int64_t>(written);
+  if (appended_) appended_(end_);
   return true;
+}
+
+void AppendFile::SetAppendedRoutine(std::function<void(std::int64_t length)> appended) {
+  appended_ = std::move(appended);
+}
+
+std::int64_t AppendFile::ReadAt(std::int64_t offset, unsigned char* bytes, std::size_t size) const {
+  for (;;) {
+    const ssize_t n = ::pread(descriptor_, bytes, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+std::int64_t AppendFile::LengthNow() const {
+  struct stat status {};
+  return ::fstat(descriptor_, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
 }
 
 void AppendFile::Close() {

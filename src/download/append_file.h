@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "text/text.h"
@@ -31,6 +33,15 @@ class AppendFile {
   // Writes every byte at the end of the file. False when that fails; whatever was written
   // before the failure stays in the file.
   [[nodiscard]] bool Append(const Bytes& bytes);
+  // Called after every Append that wrote all its bytes, with the file's length by this object's
+  // count, on the thread that appended.
+  void SetAppendedRoutine(std::function<void(std::int64_t length)> appended);
+  // Reads the open file from `offset`, also on another thread while this one appends: the count
+  // read, 0 at the file's end, -1 when it cannot be read.
+  [[nodiscard]] std::int64_t ReadAt(std::int64_t offset, unsigned char* bytes,
+                                    std::size_t size) const;
+  // The file's length as the file system has it now, whoever wrote it; -1 when unknown.
+  [[nodiscard]] std::int64_t LengthNow() const;
   void Close();
   // Closes the file, and removes it again when this object created it and it is still empty,
   // so that a transfer that got nothing leaves nothing behind.
@@ -38,12 +49,15 @@ class AppendFile {
 
  private:
 #ifdef _WIN32
-  void* handle_ = nullptr;  // HANDLE; removal goes through it, so no name is kept
+  void* handle_ = nullptr;      // HANDLE; removal goes through it, so no name is kept
+  void* readHandle_ = nullptr;  // HANDLE to the same file, with its own position
 #else
   std::string path_;  // UTF-8
   int descriptor_ = -1;
 #endif
   std::int64_t length_ = 0;
+  std::int64_t end_ = 0;  // the length with what this object appended
+  std::function<void(std::int64_t length)> appended_;
   bool created_ = false;
 };
 

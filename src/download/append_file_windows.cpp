@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 
 #include "download/windows_file.h"
 
@@ -48,7 +50,15 @@ AppendFile::OpenResult AppendFile::Open(const Text& path, TargetLinks links) {
     return OpenResult::kFailed;
   }
   handle_ = file.Release();
+  // A handle of its own to read the file as it grows: reading through the appending one would
+  // move the position it shares. Sharing what the appending handle holds: writing and removal.
+  readHandle_ = ::ReOpenFile(handle_, GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (readHandle_ == INVALID_HANDLE_VALUE) {
+    readHandle_ = nullptr;
+  }
   length_ = size.QuadPart;
+  end_ = length_;
   created_ = created;
   return OpenResult::kOpened;
 }
@@ -68,10 +78,40 @@ bool AppendFile::Append(const Bytes& bytes) {
     }
     written += n;
   }
+  end_ += static_cast<std::int64_t>(written);
+  if (appended_) appended_(end_);
   return true;
 }
 
+void AppendFile::SetAppendedRoutine(std::function<void(std::int64_t length)> appended) {
+  appended_ = std::move(appended);
+}
+
+std::int64_t AppendFile::ReadAt(std::int64_t offset, unsigned char* bytes, std::size_t size) const {
+  if (readHandle_ == nullptr) {
+    return -1;
+  }
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xffffffffu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  DWORD n = 0;
+  const auto most = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30));
+  if (!::ReadFile(readHandle_, bytes, most, &n, &at)) {
+    return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
+  return n;
+}
+
+std::int64_t AppendFile::LengthNow() const {
+  LARGE_INTEGER size{};
+  return handle_ != nullptr && ::GetFileSizeEx(handle_, &size) ? size.QuadPart : -1;
+}
+
 void AppendFile::Close() {
+  if (readHandle_ != nullptr) {
+    ::CloseHandle(readHandle_);
+    readHandle_ = nullptr;
+  }
   if (handle_ != nullptr) {
     // Closing the handle ends the lock, and carries out a removal asked for before.
     ::CloseHandle(handle_);

@@ -18,8 +18,8 @@ Text OutcomeWithMd5Check(const Text& outcome, const Text& url, const RangeDownlo
       !IsMd5Text(resolved.fileMd5)) {
     return outcome;
   }
-  const Outcome check = CheckFileMd5(downloader.targetPath(), resolved.fileMd5,
-                                     downloader.targetLinks(), whileHashing);
+  const Outcome check = CheckFileMd5(downloader.fileMd5(), downloader.targetPath(),
+                                     resolved.fileMd5, downloader.targetLinks(), whileHashing);
   return Concat(outcome, "\r\n", check.text);
 }
 
@@ -97,6 +97,7 @@ void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
       Concat(window.GetText(Control::编辑框_路径), window.GetText(Control::编辑框_名称)));
   downloader.SetSource(resolved.downloadAddress, Text());
   downloader.SetChunkSize(kDefaultChunkKilobytes);
+  downloader.SetHashing(IsMd5Text(resolved.fileMd5), whileWaiting);
   downloader.SetRetries(DefaultRetries(), [&window, &downloader, whileWaiting](
                                               const RetryNotice& notice, std::int64_t msLeft) {
     ShowRetry(window, downloader.targetPath(), notice, msLeft);

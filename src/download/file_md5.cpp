@@ -1,16 +1,15 @@
 #include "download/md5_check.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "download/md5_hash.h"
 #include "text/code_page.h"
 #include "ui/keep_painted_period.h"
 
@@ -31,16 +30,6 @@ struct Descriptor {
   int fd;
 };
 
-Text Hex(const unsigned char* digest, unsigned int length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  Text hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 0x0f];
-  }
-  return hex;
-}
-
 }  // namespace
 
 Text FileMd5(const Text& path, TargetLinks links, const std::function<void()>& whileHashing) {
@@ -53,11 +42,7 @@ Text FileMd5(const Text& path, TargetLinks links, const std::function<void()>& w
   if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     return {};
   }
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                        &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
-    return {};
-  }
+  Md5Hash md5;
   std::vector<unsigned char> block(kBlockBytes);
   auto lastCall = std::chrono::steady_clock::now();
   for (;;) {
@@ -71,7 +56,7 @@ Text FileMd5(const Text& path, TargetLinks links, const std::function<void()>& w
     if (n == 0) {
       break;
     }
-    if (EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(n)) != 1) {
+    if (!md5.Add(block.data(), static_cast<std::size_t>(n))) {
       return {};
     }
     if (whileHashing && std::chrono::steady_clock::now() - lastCall >= kWhileWaitingPeriod) {
@@ -79,12 +64,7 @@ Text FileMd5(const Text& path, TargetLinks links, const std::function<void()>& w
       lastCall = std::chrono::steady_clock::now();
     }
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
-    return {};
-  }
-  return Hex(digest, length);
+  return md5.Finish();
 }
 
 }  // namespace quorvane

@@ -22,8 +22,13 @@ namespace quorvane {
 // kMd5Unreadable, with the result in one line; a mismatch names both values.
 [[nodiscard]] Outcome Md5Outcome(const Text& actual, const Text& expected);
 
-// Md5Outcome of the finished file. The file itself is never changed.
-[[nodiscard]] Outcome CheckFileMd5(const Text& path, const Text& expected, TargetLinks links,
+// The MD5 of a finished file: `hashed`, the one worked out while it downloaded, unless that is
+// empty; then FileMd5, reading the file again.
+[[nodiscard]] Text FinishedFileMd5(const Text& hashed, const Text& path, TargetLinks links,
                                    const std::function<void()>& whileHashing);
+
+// Md5Outcome of FinishedFileMd5. The file itself is never changed.
+[[nodiscard]] Outcome CheckFileMd5(const Text& hashed, const Text& path, const Text& expected,
+                                   TargetLinks links, const std::function<void()>& whileHashing);
 
 }  // namespace quorvane

@@ -11,6 +11,7 @@
 #include "download/md5_check.h"
 #include "download/outcome.h"
 #include "download/retry_policy.h"
+#include "download/running_md5.h"
 #include "download/target_file.h"
 #include "download/transfer_engine.h"
 #include "text/text.h"
@@ -114,7 +115,12 @@ void ParallelDownloadCommand(WindowOperations& window, const ResolvedFile& resol
       Concat(window.GetText(Control::编辑框_路径), window.GetText(Control::编辑框_名称));
   AppendFile file;
   Outcome outcome = OpenTargetFile(file, target, TargetLinks::kRefuse);
+  Text hashed;
   if (outcome.code == OutcomeCode::kNone) {
+    std::optional<RunningMd5> running;
+    if (IsMd5Text(resolved.fileMd5)) {
+      running.emplace(file);
+    }
     ProgressText display(window, target, *how.clock, file.Length());
     Transfer transfer;
     transfer.makeRequest = how.makeRequest;
@@ -138,11 +144,15 @@ void ParallelDownloadCommand(WindowOperations& window, const ResolvedFile& resol
     };
     transfer.retrying = [&display](const RetryNotice& notice) { display.Retrying(notice); };
     outcome = RunTransfer(transfer, file).outcome;
+    if (running && outcome.code == OutcomeCode::kComplete) {
+      hashed = running->Finish([&whileWaiting] { static_cast<void>(whileWaiting()); });
+    }
+    running.reset();
     CloseTargetFile(file, outcome);
   }
   Text message = outcome.text;
   if (outcome.code == OutcomeCode::kComplete && IsMd5Text(resolved.fileMd5)) {
-    const Outcome check = CheckFileMd5(target, resolved.fileMd5, TargetLinks::kRefuse,
+    const Outcome check = CheckFileMd5(hashed, target, resolved.fileMd5, TargetLinks::kRefuse,
                                        [&whileWaiting] { static_cast<void>(whileWaiting()); });
     message = Concat(message, "\r\n", check.text);
   }

@@ -39,6 +39,9 @@ void RangeDownloader::Uninitialise() {
   finishedCallback_ = nullptr;
   retry_ = {};
   retryCallback_ = nullptr;
+  hashing_ = false;
+  whileHashing_ = nullptr;
+  fileMd5_.clear();
   targetPath_.clear();
   targetLinks_ = TargetLinks::kRefuse;
   outcome_ = {};
@@ -64,6 +67,8 @@ bool RangeDownloader::Initialise(ProgressRoutine progress, FinishedRoutine finis
   timeoutMs_ = TimeoutFor(chunkSize_);
   retry_ = {};
   retryCallback_ = nullptr;
+  hashing_ = false;
+  whileHashing_ = nullptr;
   return true;
 }
 
@@ -73,6 +78,14 @@ void RangeDownloader::SetRetries(const RetrySettings& retry, RetryRoutine retryi
   }
   retry_ = retry;
   retryCallback_ = std::move(retrying);
+}
+
+void RangeDownloader::SetHashing(bool on, std::function<void()> whileHashing) {
+  if (!initialised_ || busy_) {
+    return;
+  }
+  hashing_ = on;
+  whileHashing_ = std::move(whileHashing);
 }
 
 void RangeDownloader::SetChunkSize(std::uint8_t kilobytes) {

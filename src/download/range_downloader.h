@@ -56,6 +56,11 @@ class RangeDownloader {
   // Failures that may pass are retried as `retry` says, telling `retrying` about each pause.
   // Initialise turns retries off: the first failure ends the transfer.
   void SetRetries(const RetrySettings& retry, RetryRoutine retrying);
+  // With `on`, the file is hashed while it downloads, the part already there included, so that
+  // a Start that ends complete knows fileMd5() before the finished routine is called;
+  // `whileHashing` is called about every 50 ms of waiting for the hash to catch up with the
+  // last byte. Initialise turns it off.
+  void SetHashing(bool on, std::function<void()> whileHashing);
   // Runs the whole transfer; true only when it ended with the file complete.
   [[nodiscard]] bool Start();
   void ResetCounters();
@@ -79,6 +84,9 @@ class RangeDownloader {
   [[nodiscard]] bool abortRequested() const { return abortRequested_; }
   [[nodiscard]] std::int32_t chunkSize() const { return chunkSize_; }
   [[nodiscard]] const RetrySettings& retry() const { return retry_; }
+  // The MD5 of the file the last Start completed, hashed while it downloaded; empty when it was
+  // not hashed, or when only reading the file again can tell it.
+  [[nodiscard]] const Text& fileMd5() const { return fileMd5_; }
 
  private:
   [[nodiscard]] std::int32_t Percentage() const;
@@ -106,6 +114,9 @@ class RangeDownloader {
   RetrySettings retry_;
   RetryRoutine retryCallback_;
   RetryNotice retryNotice_;  // of the pause under way
+  bool hashing_ = false;
+  std::function<void()> whileHashing_;
+  Text fileMd5_;
 };
 
 }  // namespace quorvane

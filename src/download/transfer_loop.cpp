@@ -2,11 +2,14 @@
 // request object and ranges of its chunk size, reporting through the downloader's routines.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "download/append_file.h"
 #include "download/outcome.h"
 #include "download/range_downloader.h"
+#include "download/running_md5.h"
 #include "download/target_file.h"
 #include "download/transfer_engine.h"
 #include "text/text.h"
@@ -36,6 +39,7 @@ bool RangeDownloader::Start() {
   }
 
   bytesDone_ = file.Length();
+  fileMd5_.clear();
   busy_ = true;
   outcome_ = {};
   abortRequested_ = false;
@@ -74,11 +78,21 @@ bool RangeDownloader::Start() {
       retrying(retryNotice_, msLeft);
     }
   };
+  std::optional<RunningMd5> running;
+  if (hashing_) {
+    running.emplace(file);
+  }
   const TransferResult result = RunTransfer(transfer, file);
   // After an Uninitialise from a routine, the outcome stays the cleared one.
   if (initialised_) {
     outcome_ = result.outcome;
   }
+  if (running && outcome_.code == OutcomeCode::kComplete) {
+    // A copy, so that a routine that uninitialises the downloader does not destroy itself.
+    const std::function<void()> whileHashing = whileHashing_;
+    fileMd5_ = running->Finish(whileHashing);
+  }
+  running.reset();
   CloseTargetFile(file, outcome_);
   NotifyFinished();
   ResetCounters();

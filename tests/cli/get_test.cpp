@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "download/md5_check.h"
 #include "sample_road.h"
+#include "text/code_page.h"
 
 namespace quorvane::test {
 namespace {
@@ -81,6 +83,51 @@ TEST_F(GetCommand, AStaleFileUnderTheNameFailsTheMd5CheckAndIsKept) {
   EXPECT_EQ(unchecked.exitCode, 0);
   EXPECT_TRUE(EndsWith(unchecked.err, "\nDownload complete\n")) << unchecked.err;
   EXPECT_TRUE(ReadWholeFile(dir + "/样例 文件.bin") == stale);
+}
+
+// A resumed download's MD5 covers the bytes an earlier run left as much as those appended now:
+// it is the finished file's, over one connection or several. An earlier run that a file-size
+// limit cut short leaves the right bytes; stale ones under the name fail the check.
+TEST_F(GetCommand, ChecksTheWholeFileOfAResumedDownload) {
+  const std::string dir = folder_ + "/new";
+  const std::string file = dir + "/样例 文件.bin";
+  for (const char* connections : {"1", "3"}) {
+    for (const bool stale : {false, true}) {
+      SCOPED_TRACE(std::string(connections) + (stale ? " connections, stale" : " connections"));
+      const std::vector<std::string> args = {"get",        "--connections",   connections,
+                                             "--resolver", resolver_->base(), "--dir",
+                                             dir,          kSampleLink};
+      std::filesystem::remove_all(dir);
+      if (stale) {
+        std::filesystem::create_directories(dir);
+        WriteWholeFile(file, std::string(16384, 's'));
+      } else {
+        // bash counts the limit in KiB; the signal is ignored so that the write itself fails.
+        CliProcess earlier(args, {"bash", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$@\"", "cut"});
+        ASSERT_EQ(earlier.Wait().exitCode, 3);
+        ASSERT_EQ(FileSize(file), 16384);
+      }
+
+      const CliResult result = RunCli(args);
+
+      const std::string md5 = ResolvedMd5(result.err);
+      ASSERT_EQ(md5.size(), 32u) << result.err;
+      const std::string finished =
+          Utf8FromCp936(FileMd5(Cp936FromUtf8(file), TargetLinks::kRefuse, {}));
+      if (stale) {
+        EXPECT_EQ(result.exitCode, 6);
+        EXPECT_TRUE(EndsWith(result.err,
+                             "\nMD5 check failed: expected " + md5 + ", got " + finished + "\n"))
+            << result.err;
+        EXPECT_NE(finished, md5);
+      } else {
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(EndsWith(result.err, "\nDownload complete\nMD5 check passed: " + md5 + "\n"))
+            << result.err;
+        EXPECT_TRUE(ReadWholeFile(file) == data_);
+      }
+    }
+  }
 }
 
 // The name came from the service; a link planted under it is never written through.

@@ -159,6 +159,7 @@ TEST_F(DownloadCommandTest, RefusesALinkPlantedUnderTheName) {
 TEST_F(DownloadCommandTest, ChecksTheCompleteFileAgainstTheResolvedMd5) {
   const std::string path = folder + "/Taldrin/a.zip";
   const Bytes stale = TextToBytes(std::string(900, 's'));
+  const Bytes prefix(stale.begin(), stale.begin() + 400);
   FakeReply endOfFile;
   endOfFile.status = 416;
   endOfFile.contentRange = "bytes */900";
@@ -177,6 +178,14 @@ TEST_F(DownloadCommandTest, ChecksTheCompleteFileAgainstTheResolvedMd5) {
       {"stale file", "cd78cc56979a5e3cce5c1b6e3ec4203d", stale, endOfFile,
        "下载完毕\r\n文件 MD5 校验失败！应为 cd78cc56979a5e3cce5c1b6e3ec4203d，实际为 "
        "7c56b6d52ad386cd38d55b0c36934fcd"},
+      // Resumed: the bytes of an earlier run count as much as those appended now.
+      {"resumed", "cd78cc56979a5e3cce5c1b6e3ec4203d", RemoteBytes(0, 400),
+       RangeReply(400, 899, 900),
+       "下载完毕\r\n文件 MD5 校验通过：cd78cc56979a5e3cce5c1b6e3ec4203d"},
+      {"resumed over stale bytes", "cd78cc56979a5e3cce5c1b6e3ec4203d", prefix,
+       RangeReply(400, 899, 900),
+       "下载完毕\r\n文件 MD5 校验失败！应为 cd78cc56979a5e3cce5c1b6e3ec4203d，实际为 "
+       "6b1420b4d14646719080526c2811f534"},
       // No MD5 stated in a usable form: nothing to compare.
       {"no md5", "", {}, RangeReply(0, 899, 900), "下载完毕"},
       {"not hex", "cd78cc56979a5e3cce5c1b6e3ec4203z", {}, RangeReply(0, 899, 900), "下载完毕"},
@@ -197,8 +206,12 @@ TEST_F(DownloadCommandTest, ChecksTheCompleteFileAgainstTheResolvedMd5) {
     ASSERT_EQ(window.messageBoxes.size(), 1u);
     EXPECT_EQ(window.messageBoxes[0].message, Cp936(c.message));
     EXPECT_EQ(window.messageBoxes[0].title, Cp936("信息："));
-    // The stale file is kept as it was, never deleted or changed.
-    EXPECT_EQ(ReadWholeFileBytes(path), c.before.empty() ? RemoteBytes(0, 900) : c.before);
+    // A stale file is kept as it was, never deleted or changed; a prefix is continued.
+    Bytes after = c.before;
+    const auto kept = static_cast<std::int64_t>(c.before.size());
+    const Bytes rest = RemoteBytes(kept, 900 - kept);
+    after.insert(after.end(), rest.begin(), rest.end());
+    EXPECT_EQ(ReadWholeFileBytes(path), after);
   }
 }
 

@@ -62,7 +62,7 @@ TEST_F(Md5CheckTest, SaysTheVerdictInOneLineAndLeavesTheFileAlone) {
        "900150983cd24fb0d6963f7d28e17f72"},
   };
   for (const auto& c : cases) {
-    const Outcome check = CheckFileMd5(path, c.expected, TargetLinks::kRefuse, {});
+    const Outcome check = CheckFileMd5({}, path, c.expected, TargetLinks::kRefuse, {});
     EXPECT_EQ(check.code, c.code);
     EXPECT_EQ(check.text, Cp936(c.line));
     EXPECT_EQ(ReadWholeFileBytes(path), TextToBytes("abc"));
@@ -86,7 +86,7 @@ TEST_F(Md5CheckTest, ReadsNoLinkUnlessAllowed) {
   if (IsSkipped()) return;
   EXPECT_EQ(FileMd5(path, TargetLinks::kFollow, {}), "900150983cd24fb0d6963f7d28e17f72");
   const Outcome refused =
-      CheckFileMd5(path, "900150983cd24fb0d6963f7d28e17f72", TargetLinks::kRefuse, {});
+      CheckFileMd5({}, path, "900150983cd24fb0d6963f7d28e17f72", TargetLinks::kRefuse, {});
   EXPECT_EQ(refused.code, OutcomeCode::kMd5Unreadable);
   EXPECT_EQ(refused.text, Cp936("无法读取本地文件，未能校验 MD5！"));
 }
