@@ -81,7 +81,8 @@ class DesktopProgram : public StartUpPlatform {
 
   // The downloader's transfer of one range.
   std::shared_ptr<HttpRequest> MakeTransfer() {
-    return MakeRequestObject([this] { commands_.WhileWorking(); });
+    // As the user's browser connects: through the proxy of the system's settings.
+    return MakeRequestObject([this] { commands_.WhileWorking(); }, ProxySetting{.system = true});
   }
 
  private:
@@ -89,7 +90,7 @@ class DesktopProgram : public StartUpPlatform {
   WinSkinEngine skin_;
   WinClipboard clipboard_;
   const std::unique_ptr<PageClientBase> pageClient_ =
-      MakePageClient([this] { commands_.WhileWorking(); });
+      MakePageClient([this] { commands_.WhileWorking(); }, ProxySetting{.system = true});
   DesktopCommands commands_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<WinWindowOperations> operations_;
