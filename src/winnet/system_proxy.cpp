@@ -16,6 +16,8 @@ namespace quorvane {
 
 namespace {
 
+constexpr int kLookUpTimeoutMs = 10000;
+
 // Takes over a text WinHTTP allocated for the caller.
 std::string Taken(LPWSTR text) {
   if (text == nullptr) return {};
@@ -73,12 +75,18 @@ class SystemProxies {
   }
 
   // What automatic configuration gives, or nothing when it is off or finds no configuration.
+  // A search that found none is not made again for the next origin: each may take seconds.
   std::optional<std::string> Automatic(const std::string& url) {
-    if (!setting_->autoDetect && setting_->autoConfigUrl.empty()) return std::nullopt;
+    if (automaticFailed_ || (!setting_->autoDetect && setting_->autoConfigUrl.empty())) {
+      return std::nullopt;
+    }
     if (!session_) {
       session_.Reset(::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                    WINHTTP_NO_PROXY_BYPASS, 0));
       if (!session_) return std::nullopt;
+      // A script that does not come within these is treated as none.
+      ::WinHttpSetTimeouts(session_.Get(), kLookUpTimeoutMs, kLookUpTimeoutMs, kLookUpTimeoutMs,
+                           kLookUpTimeoutMs);
     }
     const std::wstring scriptUrl = WideFromUtf8(setting_->autoConfigUrl);
     WINHTTP_AUTOPROXY_OPTIONS options{};
@@ -93,6 +101,7 @@ class SystemProxies {
     options.fAutoLogonIfChallenged = TRUE;
     WINHTTP_PROXY_INFO info{};
     if (!::WinHttpGetProxyForUrl(session_.Get(), WideFromUtf8(url).c_str(), &options, &info)) {
+      automaticFailed_ = true;
       return std::nullopt;
     }
     const std::string proxy = Taken(info.lpszProxy);
@@ -107,6 +116,7 @@ class SystemProxies {
   std::mutex mutex_;
   std::optional<BrowserSetting> setting_;
   WinHttpHandle session_;
+  bool automaticFailed_ = false;
   std::map<std::string, std::string> byOrigin_;
 };
 
