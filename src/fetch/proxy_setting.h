@@ -8,7 +8,7 @@ namespace quorvane {
 
 // Which proxy the HTTP adapters use. The default is a direct connection whatever the
 // environment says; the command line fills this in from its options and the environment, and
-// the Windows programs ask for the system's proxy.
+// asks for the system's proxy where they name none.
 struct ProxySetting {
   std::string http{};   // for http:// addresses; empty: direct
   std::string https{};  // for https:// addresses; empty: direct

@@ -81,8 +81,7 @@ class DesktopProgram : public StartUpPlatform {
 
   // The downloader's transfer of one range.
   std::shared_ptr<HttpRequest> MakeTransfer() {
-    // As the user's browser connects: through the proxy of the system's settings.
-    return MakeRequestObject([this] { commands_.WhileWorking(); }, ProxySetting{.system = true});
+    return MakeRequestObject([this] { commands_.WhileWorking(); });
   }
 
  private:
@@ -90,7 +89,7 @@ class DesktopProgram : public StartUpPlatform {
   WinSkinEngine skin_;
   WinClipboard clipboard_;
   const std::unique_ptr<PageClientBase> pageClient_ =
-      MakePageClient([this] { commands_.WhileWorking(); }, ProxySetting{.system = true});
+      MakePageClient([this] { commands_.WhileWorking(); });
   DesktopCommands commands_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<WinWindowOperations> operations_;
