@@ -209,6 +209,10 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
   const Outcome& transfer = result.outcome;
   display.Finish();
   const int transferExit = Report(common, transfer);
+  // The outcome says what failed; the line after it says which file and why, as the system has it.
+  if (!transfer.systemReason.empty()) {
+    PrintMessage(stderr, fileUtf8 + ": " + transfer.systemReason);
+  }
   if (transfer.code != OutcomeCode::kComplete || !IsMd5Text(expectedMd5)) {
     return {transferExit, transfer.code, OutcomeCode::kNone, result.retries};
   }

@@ -14,6 +14,7 @@
 #include "download/md5_check.h"
 #include "resolve/safe_file_name.h"
 #include "text/code_page.h"
+#include "text/folder_path.h"
 
 namespace quorvane {
 
@@ -65,11 +66,7 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
     std::filesystem::create_directories(std::u8string(options.dir.begin(), options.dir.end()),
                                         ignored);
   }
-  std::string path = options.dir;
-  if (!path.empty() && path.back() != '/') {
-    path += '/';
-  }
-  path += name;
+  const std::string path = JoinUtf8FolderAndName(options.dir, name);
   const DownloadEnd end = DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt,
                                          options.connections, options.retry, TargetLinks::kRefuse,
                                          options.noVerify ? Text() : resolved.fileMd5, common);

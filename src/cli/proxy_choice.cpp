@@ -28,6 +28,8 @@ ProxySetting ChooseProxy(const std::optional<std::string>& proxyOption,
     setting.https = Environment("https_proxy", "HTTPS_PROXY");
   }
   setting.noProxy = noProxyOption ? *noProxyOption : Environment("no_proxy", "NO_PROXY");
+  // Only when the user named no proxy at all; "-x ''" asks for none.
+  setting.system = !proxyOption && setting.http.empty() && setting.https.empty();
   return setting;
 }
 

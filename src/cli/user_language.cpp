@@ -15,6 +15,8 @@ void UseUserLanguage(const std::string& localeFolder) {
   }
   // Every other text is printed as UTF-8, whatever the locale's own character set.
   bind_textdomain_codeset(kMessageDomain, "UTF-8");
+  // The system's reasons (strerror) come from the C library's own catalogue.
+  bind_textdomain_codeset("libc", "UTF-8");
   textdomain(kMessageDomain);
 }
 

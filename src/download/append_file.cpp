@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,12 @@
 namespace quorvane {
 
 namespace {
+
+// strerror_r as glibc has it: the text may be a static one rather than `buffer`.
+std::string ReasonOf(int error) {
+  char buffer[256] = {};
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
 
 bool IsSymbolicLink(const std::string& name) {
   struct stat status {};
@@ -25,6 +32,7 @@ bool IsSymbolicLink(const std::string& name) {
 
 AppendFile::OpenResult AppendFile::Open(const Text& path, TargetLinks links) {
   Close();
+  failureReason_.clear();
   const std::string name = Utf8FromCp936(path);
   // Refused at the open itself, so that no link can be planted between a check and the open.
   // Readable too, so that the file can be hashed as it grows; a file we may only write is
@@ -43,12 +51,16 @@ AppendFile::OpenResult AppendFile::Open(const Text& path, TargetLinks links) {
     }
   }
   if (descriptor < 0) {
-    return errno == ELOOP && links == TargetLinks::kRefuse && IsSymbolicLink(name)
-               ? OpenResult::kSymbolicLink
-               : OpenResult::kFailed;
+    const int error = errno;
+    if (error == ELOOP && links == TargetLinks::kRefuse && IsSymbolicLink(name)) {
+      return OpenResult::kSymbolicLink;
+    }
+    failureReason_ = ReasonOf(error);
+    return OpenResult::kFailed;
   }
   struct stat status {};
   if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 || ::fstat(descriptor, &status) != 0) {
+    failureReason_ = ReasonOf(errno);
     ::close(descriptor);
     return OpenResult::kFailed;
   }
@@ -72,6 +84,7 @@ bool AppendFile::Append(const Bytes& bytes) {
     }
     // A write that makes no progress would loop for ever; it counts as a failure.
     if (n <= 0) {
+      failureReason_ = ReasonOf(n < 0 ? errno : ENOSPC);
       return false;
     }
     written += static_cast<std::size_t>(n);

@@ -46,6 +46,9 @@ class AppendFile {
   // Closes the file, and removes it again when this object created it and it is still empty,
   // so that a transfer that got nothing leaves nothing behind.
   void CloseRemovingIfUnused();
+  // The system's words for why the last Open or Append failed (UTF-8, in the user's language
+  // where the system has it).
+  [[nodiscard]] const std::string& failureReason() const { return failureReason_; }
 
  private:
 #ifdef _WIN32
@@ -59,6 +62,7 @@ class AppendFile {
   std::int64_t end_ = 0;  // the length with what this object appended
   std::function<void(std::int64_t length)> appended_;
   bool created_ = false;
+  std::string failureReason_;
 };
 
 }  // namespace quorvane

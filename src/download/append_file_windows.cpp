@@ -28,6 +28,7 @@ HANDLE OpenWide(const std::wstring& name, DWORD disposition, TargetLinks links) 
 
 AppendFile::OpenResult AppendFile::Open(const Text& path, TargetLinks links) {
   Close();
+  failureReason_.clear();
   const std::wstring name = WideFileName(path);
   // Exclusive creation first: only a file that did not exist at all counts as created here, so
   // a file that was there before is never removed.
@@ -39,14 +40,21 @@ AppendFile::OpenResult AppendFile::Open(const Text& path, TargetLinks links) {
   }
   WindowsFile file(handle);
   if (!file.IsOpen()) {
+    failureReason_ = SystemErrorText(::GetLastError());
     return OpenResult::kFailed;
   }
   // A link was opened as itself, not followed: nothing is written through it.
   if (links == TargetLinks::kRefuse && file.IsLink()) {
     return OpenResult::kSymbolicLink;
   }
+  // A folder opened for appending is what Windows itself refuses with "access denied".
+  if (!file.IsPlainFile(links)) {
+    failureReason_ = SystemErrorText(ERROR_ACCESS_DENIED);
+    return OpenResult::kFailed;
+  }
   LARGE_INTEGER size{};
-  if (!file.IsPlainFile(links) || !::GetFileSizeEx(file.Handle(), &size)) {
+  if (!::GetFileSizeEx(file.Handle(), &size)) {
+    failureReason_ = SystemErrorText(::GetLastError());
     return OpenResult::kFailed;
   }
   handle_ = file.Release();
@@ -73,7 +81,12 @@ bool AppendFile::Append(const Bytes& bytes) {
     const auto size = static_cast<DWORD>(std::min(bytes.size() - written, kMostPerWrite));
     DWORD n = 0;
     // A write that makes no progress would loop for ever; it counts as a failure.
-    if (!::WriteFile(handle_, bytes.data() + written, size, &n, nullptr) || n == 0) {
+    if (!::WriteFile(handle_, bytes.data() + written, size, &n, nullptr)) {
+      failureReason_ = SystemErrorText(::GetLastError());
+      return false;
+    }
+    if (n == 0) {
+      failureReason_ = SystemErrorText(ERROR_DISK_FULL);
       return false;
     }
     written += n;

@@ -4,6 +4,7 @@
 #include "download/md5_check.h"
 #include "download/outcome.h"
 #include "text/code_page.h"
+#include "text/folder_path.h"
 #include "ui/control.h"
 
 namespace quorvane {
@@ -92,9 +93,8 @@ void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
                    OutcomeWithMd5Check(statusMessage, url, downloader, resolved, whileWaiting),
                    percentage);
       });
-  // Joined as typed: the folder text is expected to end with a separator.
-  downloader.SetTargetFile(
-      Concat(window.GetText(Control::编辑框_路径), window.GetText(Control::编辑框_名称)));
+  downloader.SetTargetFile(JoinFolderAndName(window.GetText(Control::编辑框_路径),
+                                             window.GetText(Control::编辑框_名称)));
   downloader.SetSource(resolved.downloadAddress, Text());
   downloader.SetChunkSize(kDefaultChunkKilobytes);
   downloader.SetHashing(IsMd5Text(resolved.fileMd5), whileWaiting);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "download/http_request.h"
 #include "text/text.h"
 #include "ui/outcome_code.h"
@@ -13,6 +15,9 @@ namespace quorvane {
 struct Outcome {
   OutcomeCode code = OutcomeCode::kNone;
   Text text;
+  // Why the system refused the local file, in its own words (UTF-8, in the user's language
+  // where the system has it); empty for every other outcome.
+  std::string systemReason = {};
 };
 
 // The outcome of a request that got no reply for `failure` (not kNone).

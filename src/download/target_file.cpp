@@ -11,7 +11,9 @@ Outcome OpenTargetFile(AppendFile& file, const Text& path, TargetLinks links) {
     case AppendFile::OpenResult::kFailed:
       break;
   }
-  return MakeOutcome(OutcomeCode::kCannotOpen);
+  Outcome failed = MakeOutcome(OutcomeCode::kCannotOpen);
+  failed.systemReason = file.failureReason();
+  return failed;
 }
 
 void CloseTargetFile(AppendFile& file, const Outcome& outcome) {

@@ -67,6 +67,7 @@ class Engine {
         plan_(file.Length(), transfer.rangeBytes,
               transfer.firstRangeBytes > 0 ? transfer.firstRangeBytes : transfer.rangeBytes,
               transfer.connections, transfer.connections > 1),
+        file_(file),
         writer_(file) {}
 
   TransferResult Run(std::vector<Connection>& connections) {
@@ -351,7 +352,9 @@ class Engine {
     for (;;) {
       const InOrderWriter::Step step = writer_.AppendNext();
       if (step == InOrderWriter::Step::kFailed) {
-        EndLocked(MakeOutcome(OutcomeCode::kWriteFailed));
+        Outcome failed = MakeOutcome(OutcomeCode::kWriteFailed);
+        failed.systemReason = file_.failureReason();
+        EndLocked(failed);
       }
       if (step != InOrderWriter::Step::kAppended) break;
       // A connection may wait for the file to grow before it asks for more.
@@ -407,6 +410,7 @@ class Engine {
   std::condition_variable changed_;
   std::atomic<bool> stopping_ = false;
   RangePlan plan_;
+  const AppendFile& file_;
   InOrderWriter writer_;
   std::optional<std::int64_t> total_;
   bool serverAnswered_ = false;

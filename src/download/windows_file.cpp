@@ -3,12 +3,30 @@
 #include <utility>
 
 #include "text/code_page.h"
+#include "text/wide_text.h"
 
 namespace quorvane {
 
 std::wstring WideFileName(const Text& path) {
   const std::u16string utf16 = Utf16FromCp936(path);
   return {utf16.begin(), utf16.end()};
+}
+
+std::string SystemErrorText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  // Language 0: the user's language, else the system's, else English.
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text(buffer, length);
+  ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+    text.pop_back();
+  }
+  if (text.empty()) {
+    return "error " + std::to_string(error);
+  }
+  return Utf8FromWide(text);
 }
 
 WindowsFile::~WindowsFile() {

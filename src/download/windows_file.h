@@ -12,6 +12,10 @@ namespace quorvane {
 // A file name in code page 936 as the wide-character file API takes it.
 [[nodiscard]] std::wstring WideFileName(const Text& path);
 
+// The system's text for `error`, in the user's language, as UTF-8 without the line break it
+// ends with.
+[[nodiscard]] std::string SystemErrorText(DWORD error);
+
 // A handle of the Windows file API, closed when this object goes.
 class WindowsFile {
  public:

@@ -32,7 +32,7 @@ HopReply WinHttpClient::Carry(const RequestHop& hop, const ClientRequest& reques
   if (hop.withBody) exchange->requestBody = body;
   exchange->cookies = !request.noCookies;
   exchange->maxBodyBytes = request.bounds.maxBodyBytes;
-  exchange->proxy = ProxyFor(Proxy(), hop.url);
+  exchange->proxy = Proxy();
   HopReply reply;
   const std::shared_ptr<Job> job = Job::Start([sessions = state_->sessions, exchange](Job& self) {
     RunExchange(*sessions, *exchange, self);

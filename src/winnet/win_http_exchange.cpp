@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "winnet/system_proxy.h"
+
 namespace quorvane {
 
 namespace {
@@ -134,7 +136,7 @@ void RunExchange(SessionPool& sessions, WinHttpExchange& exchange, Job& job) {
   if (path.empty()) path = L"/";
   const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
-  const HINTERNET session = sessions.For(exchange.proxy);
+  const HINTERNET session = sessions.For(ProxyFor(exchange.proxy, exchange.url, SystemProxyFor));
   if (session == nullptr) {
     fail(::GetLastError());
     return;

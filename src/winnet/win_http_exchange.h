@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fetch/proxy_setting.h"
 #include "fetch/redirect_hop.h"
 #include "text/text.h"
 #include "winnet/win_http_job.h"
@@ -62,8 +63,9 @@ struct WinHttpExchange {
   std::vector<std::string> headerLines;  // "Name: value", sent in this order
   bool withBody = false;
   Bytes requestBody;
-  bool cookies = true;            // the session's cookies are sent and kept
-  std::string proxy;              // as the setting names it; empty: direct
+  bool cookies = true;  // the session's cookies are sent and kept
+  // The proxy is chosen in the job from this: looking up the system's may take its time.
+  ProxySetting proxy;
   std::int64_t maxBodyBytes = 0;  // 0: no bound
   // Counts the body bytes as they arrive, for a caller on another thread; null: not counted.
   std::shared_ptr<std::atomic<std::int64_t>> bodyBytesSoFar;
@@ -77,7 +79,8 @@ struct WinHttpExchange {
   std::string location;  // the reply's Location, as it came
 };
 
-// Runs `exchange` to its end within `job`, in the session of its proxy.
+// Runs `exchange` to its end within `job`, in the session of its proxy (the system's where the
+// setting asks for it).
 void RunExchange(SessionPool& sessions, WinHttpExchange& exchange, Job& job);
 
 // Scheme, "host:port" and validity of an absolute URL; valid only for http and https.

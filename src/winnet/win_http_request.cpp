@@ -35,7 +35,7 @@ void WinHttpRequest::StartHop(const RequestHop& hop) {
   exchange->headerLines = hop.headerLines;
   exchange->cookies = false;
   exchange->maxBodyBytes = State().bodyLimit;
-  exchange->proxy = ProxyFor(Proxy(), hop.url);
+  exchange->proxy = Proxy();
   t.bodyBytesSoFar = std::make_shared<std::atomic<std::int64_t>>(0);
   exchange->bodyBytesSoFar = t.bodyBytesSoFar;
   t.job = Job::Start(

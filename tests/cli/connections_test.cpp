@@ -103,7 +103,7 @@ TEST_F(SeveralConnections, AWriteThatFailsEndsWithThePrefixKept) {
   const CliResult result = cli.Wait();
 
   EXPECT_EQ(result.exitCode, 3);
-  EXPECT_EQ(result.err, "Cannot write to the local file\n");
+  EXPECT_EQ(result.err, "Cannot write to the local file\n" + Target() + ": File too large\n");
   EXPECT_TRUE(ReadWholeFile(Target()) == remote.substr(0, 4 * kRange));
 }
 

@@ -113,8 +113,12 @@ TEST_F(DownloadCommand, FailuresEndWithTheOutcomeAndTheExitCodeOfTheirCause) {
       {nginx_->Url("no-ranges/data.bin"), Target(), 5,
        "The server does not support resuming (no byte ranges)\n"},
       {nginx_->Url("missing.bin"), Target(), 5, "Not Found\n"},
+      // A local file's failure names the file and the system's reason after the outcome.
       {nginx_->Url("data.bin"), folder_ + "/no-such-folder/target.bin", 3,
-       "Cannot open the local file\n"},
+       "Cannot open the local file\n" + folder_ +
+           "/no-such-folder/target.bin: No such file or directory\n"},
+      {nginx_->Url("data.bin"), folder_, 3,
+       "Cannot open the local file\n" + folder_ + ": Is a directory\n"},
       // Requests that never reach a server say why.
       {"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/data.bin", Target(), 4,
        "Cannot connect to the server\n"},

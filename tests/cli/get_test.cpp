@@ -236,7 +236,9 @@ TEST_F(GetCommand, AFolderThatCannotBeMadeExits3) {
       {"get", "--resolver", resolver_->base(), "--dir", folder_ + "/plain/sub", kSampleLink});
 
   EXPECT_EQ(result.exitCode, 3);
-  EXPECT_TRUE(EndsWith(result.err, "\nCannot open the local file\n")) << result.err;
+  EXPECT_TRUE(EndsWith(result.err, "\nCannot open the local file\n" + folder_ +
+                                       "/plain/sub/样例 文件.bin: Not a directory\n"))
+      << result.err;
 }
 
 }  // namespace

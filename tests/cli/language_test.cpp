@@ -156,6 +156,13 @@ TEST_F(Language, MessagesAreChineseUnderZhCnAndEnglishUnderC) {
        true,
        "Cannot connect to the server\n",
        "无法连接服务器！\n"},
+      {"local file and the system's reason",
+       {"download", refused, folder_ + "/none/f"},
+       3,
+       &CliResult::err,
+       true,
+       "Cannot open the local file\n" + folder_ + "/none/f: No such file or directory\n",
+       "本地文件无法打开\n" + folder_ + "/none/f: 没有那个文件或目录\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

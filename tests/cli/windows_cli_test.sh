@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # quorvane-cli.exe under wine64, end to end: resolve against the stand-in, a download from nginx
-# compared byte for byte under a Chinese file name, a resume, four connections, Ctrl-C
+# compared byte for byte under a Chinese file name, a resume, a local file that cannot be
+# made, four connections, Ctrl-C
 # part-way, and Chinese text and the progress line on a console. Messages are English on
 # Windows.
 #
@@ -91,6 +92,16 @@ run_cli -q download "$address" "$work/resumed.bin" ||
   fail "the resume exited $?"
 cmp "$work/www/$name" "$work/resumed.bin" || fail "the resumed file differs"
 grep -q '"bytes=1234567-' "$work/nginx/access.log" || fail "the resume did not start at its length"
+
+echo "download: a file that cannot be made names itself and the system's reason"
+: >"$work/plain"
+for target in "$work/plain/x.bin" "$work/www"; do
+  status=0
+  err=$(run_cli download "$address" "$target" 2>&1 >/dev/null) || status=$?
+  [ "$status" -eq 3 ] || fail "a download into $target exited $status: $err"
+  [ "$(sed -n 1p <<<"$err")" = "Cannot open the local file" ] || fail "it said: $err"
+  [[ "$(sed -n 2p <<<"$err")" == "$target: "?* ]] || fail "it said: $err"
+done
 
 echo "download: ten in a row, each on time"
 # Each is 147 requests. A worker thread that never ran once left about one download in eight

@@ -69,14 +69,14 @@ TEST_F(DownloadCommandTest, CreatesTheFolderAndDownloadsIntoIt) {
   EXPECT_EQ(window.messageBoxes[0].title, Cp936("信息："));
 }
 
-TEST_F(DownloadCommandTest, JoinsFolderAndNameAsTyped) {
+TEST_F(DownloadCommandTest, PutsTheFileInsideAFolderTypedWithoutItsSeparator) {
   window.texts[Control::编辑框_路径] = folder + "/Down";
   request->replies = {RangeReply(0, 899, 900)};
 
   DownloadCommand(window, resolved, downloader);
 
-  EXPECT_TRUE(std::filesystem::is_directory(folder + "/Down"));
-  EXPECT_EQ(ReadWholeFileBytes(folder + "/Downa.zip"), RemoteBytes(0, 900));
+  EXPECT_EQ(ReadWholeFileBytes(folder + "/Down/a.zip"), RemoteBytes(0, 900));
+  EXPECT_FALSE(FileExists(folder + "/Downa.zip"));
 }
 
 TEST_F(DownloadCommandTest, CreatesOneFolderLevelOnly) {
