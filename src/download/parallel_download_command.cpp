@@ -14,6 +14,7 @@
 #include "download/running_md5.h"
 #include "download/target_file.h"
 #include "download/transfer_engine.h"
+#include "text/folder_path.h"
 #include "text/text.h"
 #include "ui/control.h"
 #include "ui/keep_painted_period.h"
@@ -110,9 +111,8 @@ void ParallelDownloadCommand(WindowOperations& window, const ResolvedFile& resol
     return;
   }
   const auto whileWaiting = [&how] { return how.whileWaiting && how.whileWaiting(); };
-  // Joined as typed, as over one connection.
   const Text target =
-      Concat(window.GetText(Control::编辑框_路径), window.GetText(Control::编辑框_名称));
+      JoinFolderAndName(window.GetText(Control::编辑框_路径), window.GetText(Control::编辑框_名称));
   AppendFile file;
   Outcome outcome = OpenTargetFile(file, target, TargetLinks::kRefuse);
   Text hashed;
