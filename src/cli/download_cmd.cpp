@@ -19,6 +19,7 @@
 #include "download/outcome.h"
 #include "download/paced_wait.h"
 #include "download/range_downloader.h"
+#include "download/rate_limit.h"
 #include "download/steady_clock.h"
 #include "download/stoppable_request.h"
 #include "download/target_file.h"
@@ -73,14 +74,15 @@ RetrySettings RetriesOf(const RetryOptions& options) {
 
 // One connection, as the window downloads: Ctrl-C lets the range on its way arrive first.
 TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer, const Text& target,
-                                         int chunkKb, const RetryOptions& retry, TargetLinks links,
+                                         int chunkKb, const RetryOptions& retry,
+                                         const std::shared_ptr<RateLimit>& limit, TargetLinks links,
                                          const CommonOptions& common, ProgressDisplay& display) {
   const auto clock = std::make_shared<SteadyClock>();
   // The request object is made at Initialise, after `downloader` exists.
   RangeDownloader downloader(
-      [&downloader, &common, clock] {
+      [&downloader, &common, &limit, clock] {
         return std::make_shared<StoppableRequest>(
-            MakeRequestObject({}, common.proxy), InterruptRequested,
+            MakeRequestObject({}, common.proxy, limit), InterruptRequested,
             [&downloader] { downloader.Abort(); }, kInterruptGraceMs, clock);
       },
       clock);
@@ -118,7 +120,8 @@ TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer, 
 // Several connections: Ctrl-C stops them at once, since every byte in the file is whole.
 TransferResult DownloadInParallel(const Text& url, const Text& referrer, const Text& target,
                                   std::optional<int> chunkKb, int connections,
-                                  const RetryOptions& retry, TargetLinks links,
+                                  const RetryOptions& retry,
+                                  const std::shared_ptr<RateLimit>& limit, TargetLinks links,
                                   const CommonOptions& common, ProgressDisplay& display) {
   AppendFile file;
   if (const Outcome refused = OpenTargetFile(file, target, links);
@@ -126,7 +129,7 @@ TransferResult DownloadInParallel(const Text& url, const Text& referrer, const T
     return {refused};
   }
   Transfer transfer;
-  transfer.makeRequest = [&common] { return MakeRequestObject({}, common.proxy); };
+  transfer.makeRequest = [&common, &limit] { return MakeRequestObject({}, common.proxy, limit); };
   transfer.clock = std::make_shared<SteadyClock>();
   transfer.url = url;
   transfer.referrer = referrer;
@@ -136,6 +139,7 @@ TransferResult DownloadInParallel(const Text& url, const Text& referrer, const T
   transfer.firstRangeBytes = std::min(transfer.rangeBytes, kFirstParallelRangeBytes);
   transfer.waitStepMs = static_cast<int>(kWhileWaitingPeriod.count());
   transfer.retry = RetriesOf(retry);
+  transfer.rateLimit = limit ? limit->bytesPerSecond() : 0;
   transfer.threads = true;
   transfer.progress = [&display](const TransferProgress& progress) {
     display.Update(progress.bytesDone, progress.totalLength);
@@ -163,7 +167,7 @@ TransferResult DownloadInParallel(const Text& url, const Text& referrer, const T
 
 DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
                            std::optional<int> chunkKb, int connections, const RetryOptions& retry,
-                           TargetLinks links, const Text& expectedMd5,
+                           std::int64_t limitRate, TargetLinks links, const Text& expectedMd5,
                            const CommonOptions& common) {
   // The downloader names files in code page 936; a path that does not survive the trip would
   // have the bytes land in a file of another name.
@@ -176,12 +180,15 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
 
   CatchInterrupt();
   ProgressDisplay display(stderr, fileUtf8, !common.quiet);
+  const std::shared_ptr<RateLimit> limit =
+      limitRate > 0 ? std::make_shared<RateLimit>(limitRate, std::make_shared<SteadyClock>())
+                    : nullptr;
   const TransferResult result =
       connections > 1 ? DownloadInParallel(url, referrer, target, chunkKb, connections, retry,
-                                           links, common, display)
+                                           limit, links, common, display)
                       : DownloadOverOneConnection(url, referrer, target,
                                                   chunkKb.value_or(kDefaultChunkKilobytes), retry,
-                                                  links, common, display);
+                                                  limit, links, common, display);
   const Outcome& transfer = result.outcome;
   display.Finish();
   const int transferExit = Report(common, transfer);
@@ -197,8 +204,8 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
 int RunDownload(const DownloadOptions& options, const CommonOptions& common) {
   // The user named FILE, so it may be a link; no MD5 is known for a bare address.
   return DownloadToFile(Cp936FromUtf8(options.url), Cp936FromUtf8(options.referrer), options.file,
-                        options.chunkKb, options.connections, options.retry, TargetLinks::kFollow,
-                        Text(), common)
+                        options.chunkKb, options.connections, options.retry, options.limitRate,
+                        TargetLinks::kFollow, Text(), common)
       .exitCode;
 }
 
