@@ -79,7 +79,7 @@ void AddLimitRateOption(CLI::App& command, std::int64_t& limitRate) {
             rate = std::to_string(*bytes);
             return std::string();
           },
-          "RATE"));
+          "", "rate"));
 }
 
 void AddRetryOptions(CLI::App& command, RetryOptions& retry) {
