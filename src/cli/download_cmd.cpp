@@ -1,9 +1,5 @@
 #include "cli/download_cmd.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -30,10 +26,6 @@
 namespace quorvane {
 
 namespace {
-
-#ifdef __GLIBC__
-constexpr int kMappedBlockBytes = 1024 * 1024;
-#endif
 
 // How long Ctrl-C waits for the range on its way before the request is abandoned.
 constexpr std::int64_t kInterruptGraceMs = 2000;
@@ -153,11 +145,6 @@ TransferResult DownloadInParallel(const Text& url, const Text& referrer, const T
       PrintError(_("the server refused some connections; carrying on with the others"));
     }
   };
-#ifdef __GLIBC__
-  // Ranges of a MiB or more come and go on every connection's thread; mapped on their own,
-  // they go back to the system when freed instead of piling up in per-thread heaps.
-  mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
-#endif
   const TransferResult result = RunTransfer(transfer, file);
   CloseTargetFile(file, result.outcome);
   return result;

@@ -11,6 +11,7 @@
 
 #include "http/http_adapters.h"
 #include "net/curl_support.h"
+#include "net/shared_certificates.h"
 
 namespace quorvane {
 
@@ -51,6 +52,7 @@ CurlHttpRequest::CurlHttpRequest(std::function<void()> whileWaiting, ProxySettin
   // Redirects are followed by the base, by the page clients' rule.
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  ShareCertificateStore(easy);
   // HTTP/2 carries no reason phrase, and the reason phrase is what the user is shown.
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE,
