@@ -41,8 +41,8 @@ struct DownloadEnd {
 [[nodiscard]] DownloadEnd DownloadToFile(const Text& url, const Text& referrer,
                                          const std::string& fileUtf8, std::optional<int> chunkKb,
                                          int connections, const RetryOptions& retry,
-                                         std::int64_t limitRate, TargetLinks links, const Text& expectedMd5,
-                                         const CommonOptions& common);
+                                         std::int64_t limitRate, TargetLinks links,
+                                         const Text& expectedMd5, const CommonOptions& common);
 
 // `quorvane-cli download`.
 [[nodiscard]] int RunDownload(const DownloadOptions& options, const CommonOptions& common);

@@ -26,9 +26,9 @@ void RateLimit::Refill() {
   if (now <= lastMs_) return;
   // Time nobody read in is not saved up beyond one piece, or an idle spell would be followed by
   // a burst.
-  allowance_ = std::min(allowance_ + static_cast<double>(now - lastMs_) *
-                                         static_cast<double>(rate_) / 1000.0,
-                        static_cast<double>(pieceBytes_));
+  allowance_ = std::min(
+      allowance_ + static_cast<double>(now - lastMs_) * static_cast<double>(rate_) / 1000.0,
+      static_cast<double>(pieceBytes_));
   lastMs_ = now;
 }
 

@@ -162,7 +162,8 @@ class Engine {
         c.range = *range;
         c.offset = range->first;
         SendRangeRequest(*c.request, t_.url, t_.referrer, c.offset, c.range.last);
-        c.wait.Sent(t_.clock->NowMs(), TimeoutFor(c.range.last - c.offset + 1, t_), t_.retry.stallMs);
+        c.wait.Sent(t_.clock->NowMs(), TimeoutFor(c.range.last - c.offset + 1, t_),
+                    t_.retry.stallMs);
         c.phase = Phase::kAwaiting;
         return true;
       }

@@ -46,12 +46,11 @@ void ShareCertificateStore(CURL* easy) {
   curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, store);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION,
-                   +[](CURL* /*easy*/, void* context, void* shared) -> CURLcode {
-                     SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context),
-                                             static_cast<X509_STORE*>(shared));
-                     return CURLE_OK;
-                   });
+  curl_easy_setopt(
+      easy, CURLOPT_SSL_CTX_FUNCTION, +[](CURL* /*easy*/, void* context, void* shared) -> CURLcode {
+        SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(shared));
+        return CURLE_OK;
+      });
 }
 
 }  // namespace quorvane

@@ -68,10 +68,8 @@ TEST(LimitRate, NonsenseIsAUsageError) {
     const CliResult download =
         RunCli({"download", "--limit-rate", rate, "http://127.0.0.1:1/a", "f"});
     EXPECT_EQ(download.exitCode, 2) << download.err;
-    EXPECT_NE(download.err.find("quorvane-cli: --limit-rate: "), std::string::npos)
-        << download.err;
-    EXPECT_NE(download.err.find("Usage: quorvane-cli download"), std::string::npos)
-        << download.err;
+    EXPECT_NE(download.err.find("quorvane-cli: --limit-rate: "), std::string::npos) << download.err;
+    EXPECT_NE(download.err.find("Usage: quorvane-cli download"), std::string::npos) << download.err;
     const CliResult get = RunCli({"get", "--limit-rate", rate, "https://pan.baidu.com/s/1x"});
     EXPECT_EQ(get.exitCode, 2) << get.err;
     EXPECT_NE(get.err.find("quorvane-cli: --limit-rate: "), std::string::npos) << get.err;
