@@ -10,7 +10,7 @@ namespace {
 
 // libcurl reads at least 1 KiB at a time; more than 256 KiB at once brings nothing.
 constexpr std::int64_t kSmallestPiece = 1024;
-constexpr std::int64_t kLargestPiece = 256 * 1024;
+constexpr std::int64_t kLargestPiece = std::int64_t{256} * 1024;
 
 }  // namespace
 

@@ -30,7 +30,7 @@ constexpr int kServiceUnavailable = 503;
 std::int64_t TimeoutFor(std::int64_t bytes, const Transfer& transfer) {
   const std::int64_t ms = bytes * 10;
   if (transfer.rateLimit <= 0) return ms;
-  return std::max(ms, 2 * 1000 * bytes * transfer.connections / transfer.rateLimit);
+  return std::max(ms, std::int64_t{2000} * bytes * transfer.connections / transfer.rateLimit);
 }
 
 // What a server that allows fewer connections than asked answers on the others.
