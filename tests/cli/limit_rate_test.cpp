@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/rate_text.h"
 #include "cli_process.h"
@@ -76,8 +77,9 @@ TEST(LimitRate, NonsenseIsAUsageError) {
   }
 }
 
-// Over one connection and over several, the download keeps to the rate: what would take 30 ms
-// unlimited takes about the file's size over the rate, and comes whole.
+// Over one connection and over several, the download keeps to the rate: it takes about the
+// file's size over the rate longer than the same download unlimited (which bears the same
+// start-up and the same load of the machine), and comes whole.
 TEST(LimitRate, ADownloadFromNginxKeepsToTheRate) {
   const std::string folder = MakeTempFolder("quorvane-cli-limit-rate");
   ASSERT_FALSE(folder.empty());
@@ -87,20 +89,28 @@ TEST(LimitRate, ADownloadFromNginxKeepsToTheRate) {
   WriteWholeFile(folder + "/www/data.bin", remote);
   NginxFixture nginx(folder + "/www");
   ASSERT_TRUE(nginx.ready()) << nginx.ErrorLog();
-  for (const char* connections : {"1", "4"}) {
-    SCOPED_TRACE(connections);
-    const std::string target = folder + "/target.bin";
+  const std::string target = folder + "/target.bin";
+  // Seconds the download takes with `limit` ("" for none).
+  const auto timed = [&](const std::string& connections, const std::string& limit) {
     std::filesystem::remove(target);
+    std::vector<std::string> args = {"download",      "-q",       "--chunk-kb", "64",
+                                     "--connections", connections};
+    if (!limit.empty()) args.insert(args.end(), {"--limit-rate", limit});
+    args.insert(args.end(), {nginx.Url("data.bin"), target});
     const auto start = std::chrono::steady_clock::now();
-    const CliResult result = RunCli({"download", "-q", "--limit-rate", "256k", "--chunk-kb", "64",
-                                     "--connections", connections, nginx.Url("data.bin"), target},
-                                    std::chrono::seconds(20));
+    const CliResult result = RunCli(args, std::chrono::seconds(20));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(ReadWholeFile(target), remote);
-    EXPECT_GT(seconds, 2.0 * 0.75);
-    EXPECT_LT(seconds, 2.0 * 1.25);
+    return seconds;
+  };
+  for (const char* connections : {"1", "4"}) {
+    SCOPED_TRACE(connections);
+    const double unlimited = timed(connections, "");
+    const double limited = timed(connections, "256k");
+    EXPECT_GT(limited - unlimited, 2.0 * 0.75);
+    EXPECT_LT(limited - unlimited, 2.0 * 1.25);
   }
   std::filesystem::remove_all(folder);
 }
