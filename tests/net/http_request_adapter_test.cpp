@@ -326,7 +326,8 @@ TEST_F(RequestObjectTest, TheNextReplyArrivesInTheStorageHandedOver) {
   const std::shared_ptr<HttpRequest> made = MakeRequestObject();
   HttpRequest& request = *made;
   Bytes handed;
-  handed.reserve(4096);
+  // Room for the range and the slack a body may take beyond it, as a spent range's storage has.
+  handed.reserve(RequestState::kBodySlack + 4096);
   const std::uint8_t* const storage = handed.data();
 
   SendRangeRequest(request, server.Url("/f"), "", "bytes=0-4");
