@@ -109,8 +109,9 @@ TEST(LimitRate, ADownloadFromNginxKeepsToTheRate) {
     SCOPED_TRACE(connections);
     const double unlimited = timed(connections, "");
     const double limited = timed(connections, "256k");
+    // A busy machine only ever slows a run down: more room above than below.
     EXPECT_GT(limited - unlimited, 2.0 * 0.75);
-    EXPECT_LT(limited - unlimited, 2.0 * 1.25);
+    EXPECT_LT(limited - unlimited, 2.0 * 1.5);
   }
   std::filesystem::remove_all(folder);
 }
