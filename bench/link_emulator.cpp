@@ -11,10 +11,7 @@
 // each direction of a connection; a full queue stops reading, so TCP's flow control still works
 // end to end.
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +23,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "loopback_relay.h"
 
 namespace {
 
@@ -124,32 +123,7 @@ class DelayLine {
   bool broken_ = false;
 };
 
-int ConnectTo(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-void NoDelay(int fd) {
-  const int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-
-void Join(int client, int targetPort, std::chrono::milliseconds delay, double rate) {
-  const int server = ConnectTo(targetPort);
-  if (server < 0) {
-    close(client);
-    return;
-  }
-  NoDelay(client);
-  NoDelay(server);
+void Carry(int client, int server, std::chrono::milliseconds delay, double rate) {
   DelayLine up(client, server, delay, 0);
   DelayLine down(server, client, delay, rate);
   std::thread upReader([&] { up.Read(); });
@@ -159,8 +133,6 @@ void Join(int client, int targetPort, std::chrono::milliseconds delay, double ra
   downReader.join();
   upWriter.join();
   upReader.join();
-  close(server);
-  close(client);
 }
 
 }  // namespace
@@ -175,23 +147,7 @@ int main(int argc, char** argv) {
   const std::chrono::milliseconds delay(std::atoi(argv[3]));
   const double rate = argc == 5 ? std::atof(argv[4]) : 0;
 
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  const int on = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(listenPort));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, 64) != 0) {
-    std::perror("link_emulator");
-    return 1;
-  }
-  std::printf("ready\n");
-  std::fflush(stdout);
-  for (;;) {
-    const int client = accept(listener, nullptr, nullptr);
-    if (client < 0) continue;
-    std::thread(Join, client, targetPort, delay, rate).detach();
-  }
+  return RunLoopbackRelay(
+      listenPort, targetPort, "link_emulator",
+      [delay, rate](int client, int server) { Carry(client, server, delay, rate); });
 }

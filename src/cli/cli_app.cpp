@@ -1,6 +1,7 @@
 #include "cli/cli_app.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "cli/get_cmd.h"
 #include "cli/messages.h"
 #include "cli/proxy_choice.h"
+#include "cli/rate_text.h"
 #include "cli/resolve_cmd.h"
 #include "resolve/resolver_base.h"
 #include "text/code_page.h"
@@ -62,6 +64,25 @@ void AddConnectionsOption(CLI::App& command, int& connections) {
                   _("Connections fetching consecutive ranges at once, appended in order"))
       ->check(CLI::Range(1, 16))
       ->capture_default_str();
+}
+
+void AddLimitRateOption(CLI::App& command, std::int64_t& limitRate) {
+  command
+      .add_option("--limit-rate", limitRate,
+                  _("Bytes per second at most, for all connections together; k, m or g after "
+                    "the number for KiB, MiB or GiB (500k, 1.5m)"))
+      ->type_name("RATE")
+      ->transform(CLI::Validator(
+          [](std::string& rate) {
+            const std::optional<std::int64_t> bytes = ParseRate(rate);
+            if (!bytes) {
+              return FormatMessage(_("not a rate from 1k to 1024g bytes per second: %s"),
+                                   rate.c_str());
+            }
+            rate = std::to_string(*bytes);
+            return std::string();
+          },
+          "", "rate"));
 }
 
 void AddRetryOptions(CLI::App& command, RetryOptions& retry) {
@@ -142,6 +163,7 @@ int RunCli(int argc, char** argv) {
   downloadCommand->add_option("URL", download.url, _("Address of the remote file"))->required();
   AddConnectionsOption(*downloadCommand, download.connections);
   AddRetryOptions(*downloadCommand, download.retry);
+  AddLimitRateOption(*downloadCommand, download.limitRate);
   CLI::Option* fileArgument =
       downloadCommand->add_option("FILE", download.file, _("Local file to write"));
   downloadCommand
@@ -162,6 +184,7 @@ int RunCli(int argc, char** argv) {
                          "md5_verdict"));
   AddConnectionsOption(*getCommand, get.connections);
   AddRetryOptions(*getCommand, get.retry);
+  AddLimitRateOption(*getCommand, get.limitRate);
   getCommand->add_option("LINK", get.link, _("The share link, sent as given"))->required();
 
   FetchOptions fetch;

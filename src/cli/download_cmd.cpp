@@ -1,9 +1,5 @@
 #include "cli/download_cmd.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +15,7 @@
 #include "download/outcome.h"
 #include "download/paced_wait.h"
 #include "download/range_downloader.h"
+#include "download/rate_limit.h"
 #include "download/running_md5.h"
 #include "download/steady_clock.h"
 #include "download/stoppable_request.h"
@@ -30,10 +27,6 @@
 namespace quorvane {
 
 namespace {
-
-#ifdef __GLIBC__
-constexpr int kMappedBlockBytes = 1024 * 1024;
-#endif
 
 // The window's 20 KB cost a round trip each; the command line takes the largest range one
 // connection may ask for, so a line's latency, and every reconnect of a bad one, costs less.
@@ -80,15 +73,16 @@ RetrySettings RetriesOf(const RetryOptions& options) {
 // With `hashed`, the file is hashed as it downloads, and a complete file's MD5 goes there (empty
 // when only reading the file again can tell it).
 TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer, const Text& target,
-                                         int chunkKb, const RetryOptions& retry, TargetLinks links,
+                                         int chunkKb, const RetryOptions& retry,
+                                         const std::shared_ptr<RateLimit>& limit, TargetLinks links,
                                          const CommonOptions& common, ProgressDisplay& display,
                                          Text* hashed) {
   const auto clock = std::make_shared<SteadyClock>();
   // The request object is made at Initialise, after `downloader` exists.
   RangeDownloader downloader(
-      [&downloader, &common, clock] {
+      [&downloader, &common, &limit, clock] {
         return std::make_shared<StoppableRequest>(
-            MakeRequestObject({}, common.proxy), InterruptRequested,
+            MakeRequestObject({}, common.proxy, limit), InterruptRequested,
             [&downloader] { downloader.Abort(); }, kInterruptGraceMs, clock);
       },
       clock);
@@ -131,7 +125,8 @@ TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer, 
 // `hashed` as for one connection.
 TransferResult DownloadInParallel(const Text& url, const Text& referrer, const Text& target,
                                   std::optional<int> chunkKb, int connections,
-                                  const RetryOptions& retry, TargetLinks links,
+                                  const RetryOptions& retry,
+                                  const std::shared_ptr<RateLimit>& limit, TargetLinks links,
                                   const CommonOptions& common, ProgressDisplay& display,
                                   Text* hashed) {
   AppendFile file;
@@ -140,7 +135,7 @@ TransferResult DownloadInParallel(const Text& url, const Text& referrer, const T
     return {refused};
   }
   Transfer transfer;
-  transfer.makeRequest = [&common] { return MakeRequestObject({}, common.proxy); };
+  transfer.makeRequest = [&common, &limit] { return MakeRequestObject({}, common.proxy, limit); };
   transfer.clock = std::make_shared<SteadyClock>();
   transfer.url = url;
   transfer.referrer = referrer;
@@ -150,6 +145,7 @@ TransferResult DownloadInParallel(const Text& url, const Text& referrer, const T
   transfer.firstRangeBytes = std::min(transfer.rangeBytes, kFirstParallelRangeBytes);
   transfer.waitStepMs = static_cast<int>(kWhileWaitingPeriod.count());
   transfer.retry = RetriesOf(retry);
+  transfer.rateLimit = limit ? limit->bytesPerSecond() : 0;
   transfer.threads = true;
   transfer.progress = [&display](const TransferProgress& progress) {
     display.Update(progress.bytesDone, progress.totalLength);
@@ -163,11 +159,6 @@ TransferResult DownloadInParallel(const Text& url, const Text& referrer, const T
       PrintError(_("the server refused some connections; carrying on with the others"));
     }
   };
-#ifdef __GLIBC__
-  // Ranges of a MiB or more come and go on every connection's thread; mapped on their own,
-  // they go back to the system when freed instead of piling up in per-thread heaps.
-  mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
-#endif
   std::optional<RunningMd5> running;
   if (hashed != nullptr) {
     running.emplace(file);
@@ -185,7 +176,7 @@ TransferResult DownloadInParallel(const Text& url, const Text& referrer, const T
 
 DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
                            std::optional<int> chunkKb, int connections, const RetryOptions& retry,
-                           TargetLinks links, const Text& expectedMd5,
+                           std::int64_t limitRate, TargetLinks links, const Text& expectedMd5,
                            const CommonOptions& common) {
   // The downloader names files in code page 936; a path that does not survive the trip would
   // have the bytes land in a file of another name.
@@ -198,14 +189,17 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
 
   CatchInterrupt();
   ProgressDisplay display(stderr, fileUtf8, !common.quiet);
+  const std::shared_ptr<RateLimit> limit =
+      limitRate > 0 ? std::make_shared<RateLimit>(limitRate, std::make_shared<SteadyClock>())
+                    : nullptr;
   Text hashedMd5;
   Text* const hashed = IsMd5Text(expectedMd5) ? &hashedMd5 : nullptr;
   const TransferResult result =
       connections > 1 ? DownloadInParallel(url, referrer, target, chunkKb, connections, retry,
-                                           links, common, display, hashed)
+                                           limit, links, common, display, hashed)
                       : DownloadOverOneConnection(url, referrer, target,
                                                   chunkKb.value_or(kOneConnectionChunkKilobytes),
-                                                  retry, links, common, display, hashed);
+                                                  retry, limit, links, common, display, hashed);
   const Outcome& transfer = result.outcome;
   display.Finish();
   const int transferExit = Report(common, transfer);
@@ -225,8 +219,8 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
 int RunDownload(const DownloadOptions& options, const CommonOptions& common) {
   // The user named FILE, so it may be a link; no MD5 is known for a bare address.
   return DownloadToFile(Cp936FromUtf8(options.url), Cp936FromUtf8(options.referrer), options.file,
-                        options.chunkKb, options.connections, options.retry, TargetLinks::kFollow,
-                        Text(), common)
+                        options.chunkKb, options.connections, options.retry, options.limitRate,
+                        TargetLinks::kFollow, Text(), common)
       .exitCode;
 }
 

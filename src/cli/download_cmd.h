@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ struct DownloadOptions {
   std::optional<int> chunkKb;
   int connections = 1;  // 1 to 16
   RetryOptions retry;
+  std::int64_t limitRate = 0;  // bytes per second for all connections together; 0: no limit
   std::string referrer;
   std::string url;
   std::string file;  // UTF-8 path
@@ -31,15 +33,16 @@ struct DownloadEnd {
 
 // Downloads `url` into `fileUtf8` range by range, continuing what the file already holds, and
 // prints the outcome text on stderr (the progress line too, when stderr is a terminal). More
-// than one connection fetches consecutive ranges side by side, still appended in order. When
+// than one connection fetches consecutive ranges side by side, still appended in order; all of
+// them together receive at most `limitRate` bytes a second (0: no limit). When
 // `expectedMd5` is 32 hexadecimal digits, a complete file is then compared with it and the
 // result printed on the next line. The exit code follows the outcome of the transfer, or of
 // the check when there was one: see ExitCodeFor.
 [[nodiscard]] DownloadEnd DownloadToFile(const Text& url, const Text& referrer,
                                          const std::string& fileUtf8, std::optional<int> chunkKb,
                                          int connections, const RetryOptions& retry,
-                                         TargetLinks links, const Text& expectedMd5,
-                                         const CommonOptions& common);
+                                         std::int64_t limitRate, TargetLinks links,
+                                         const Text& expectedMd5, const CommonOptions& common);
 
 // `quorvane-cli download`.
 [[nodiscard]] int RunDownload(const DownloadOptions& options, const CommonOptions& common);

@@ -67,9 +67,10 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
                                         ignored);
   }
   const std::string path = JoinUtf8FolderAndName(options.dir, name);
-  const DownloadEnd end = DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt,
-                                         options.connections, options.retry, TargetLinks::kRefuse,
-                                         options.noVerify ? Text() : resolved.fileMd5, common);
+  const DownloadEnd end =
+      DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt, options.connections,
+                     options.retry, options.limitRate, TargetLinks::kRefuse,
+                     options.noVerify ? Text() : resolved.fileMd5, common);
   if (options.json && end.transfer != OutcomeCode::kNone) {
     WriteText(stdout, GetJson(resolved, path, end.transfer, VerdictOf(options, resolved, end.check),
                               end.retries) +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "cli/common_options.h"
@@ -14,6 +15,7 @@ struct GetOptions {
   bool json = false;      // a JSON summary on stdout, the outcome texts on stderr
   int connections = 1;    // 1 to 16
   RetryOptions retry;
+  std::int64_t limitRate = 0;  // bytes per second for all connections together; 0: no limit
 };
 
 // `quorvane-cli get`: resolves the link, then downloads the file into the folder under its

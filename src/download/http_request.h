@@ -53,7 +53,10 @@ class HttpRequest {
   virtual void Abort() = 0;
   [[nodiscard]] virtual int Status() = 0;
   [[nodiscard]] virtual Text StatusText() = 0;
-  [[nodiscard]] virtual Bytes ResponseBody() = 0;
+  // Once the request is complete, swaps its body into `body`; the request object keeps what
+  // `body` held, emptied, as the storage of its next reply, so that a caller that hands back
+  // spent storage makes no allocation per reply. Before that, `body` is only emptied.
+  virtual void TakeResponseBody(Bytes& body) = 0;
   // The empty text when the reply carries no such header.
   [[nodiscard]] virtual Text GetResponseHeader(const Text& name) = 0;
   // Once the request is complete with status 0: why no reply came; kNone otherwise.

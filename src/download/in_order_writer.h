@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "download/append_file.h"
 #include "text/text.h"
@@ -24,12 +25,17 @@ class InOrderWriter {
   [[nodiscard]] Step AppendNext();
   // The bytes in the file.
   [[nodiscard]] std::int64_t length() const { return length_; }
+  // The storage of a piece appended, emptied, for a reply to arrive in; empty storage when
+  // there is none. Reused, large pieces cost no allocation and no fresh pages; as many are kept
+  // as were ever in use at once.
+  [[nodiscard]] Bytes SpareStorage();
 
  private:
   AppendFile& file_;
   std::int64_t length_;
   bool failed_ = false;
   std::map<std::int64_t, Bytes> held_;
+  std::vector<Bytes> spares_;
 };
 
 }  // namespace quorvane

@@ -19,8 +19,8 @@ struct ReplyView {
   int status = 0;
   Text statusText;
   std::function<Text(const Text&)> header;
-  // Read only once every other check has passed.
-  std::function<Bytes()> body;
+  // Fills its argument with the body; called only once every other check has passed.
+  std::function<void(Bytes&)> takeBody;
   bool whole = true;
 };
 
@@ -88,16 +88,17 @@ RangeReply Judge(const ReplyView& view, std::int64_t offset, std::int64_t learne
     reply.outcome = MakeOutcome(OutcomeCode::kEncoded);
     return reply;
   }
-  Bytes body = view.body();
+  Bytes& body = reply.body;
+  view.takeBody(body);
   const auto length = static_cast<std::int64_t>(body.size());
   if (view.whole ? length != range.last - range.first + 1 : length > range.last - range.first + 1) {
     reply.outcome = MakeOutcome(OutcomeCode::kBodyLengthMismatch);
+    body.clear();
     return reply;
   }
   if (length > 0) {
     reply.range = ByteRange{range.first, range.first + length - 1};
   }
-  reply.body = std::move(body);
   return reply;
 }
 
@@ -117,7 +118,8 @@ void SendRangeRequest(HttpRequest& request, const Text& url, const Text& referre
   request.Send();
 }
 
-RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset, std::int64_t learnedTotal) {
+RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset, std::int64_t learnedTotal,
+                           Bytes storage) {
   // No server answered: that, not a missing range, is what the user must hear.
   if (const RequestFailure failure = request.Failure(); failure != RequestFailure::kNone) {
     RangeReply reply;
@@ -126,13 +128,17 @@ RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset, std::int64
   }
   return Judge({request.Status(), request.StatusText(),
                 [&request](const Text& name) { return request.GetResponseHeader(name); },
-                [&request] { return request.ResponseBody(); }, true},
+                [&request, &storage](Bytes& body) {
+                  body = std::move(storage);
+                  request.TakeResponseBody(body);
+                },
+                true},
                offset, learnedTotal);
 }
 
 RangeReply JudgeCutReply(const ReplySoFar& cut, std::int64_t offset, std::int64_t learnedTotal) {
   return Judge({cut.status, cut.statusText, [&cut](const Text& name) { return cut.Header(name); },
-                [&cut] { return cut.body; }, false},
+                [&cut](Bytes& body) { body = cut.body; }, false},
                offset, learnedTotal);
 }
 

@@ -29,9 +29,10 @@ struct RangeReply {
 // A byte reaches the file only when the reply proves it continues the file: status 206, a
 // Content-Range that starts at `offset`, states a total and keeps `learnedTotal` (0: none
 // learned yet), no content encoding, and a body of exactly the range's length. A 416 is the
-// end of the file only when its total is `offset`.
+// end of the file only when its total is `offset`. The body is taken from the request without a
+// copy; `storage`, when the body is taken, becomes the request's storage for its next reply.
 [[nodiscard]] RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset,
-                                         std::int64_t learnedTotal);
+                                         std::int64_t learnedTotal, Bytes storage = {});
 
 // The same checks for a reply that broke off after its status line: kNone when its status and
 // headers pass them and its body is no longer than the range, whose first bytes it then is

@@ -76,7 +76,7 @@ void RequestState::ClearReply() {
   status = 0;
   statusText.clear();
   responseHeaders.clear();
-  Bytes().swap(body);
+  body.clear();
   failure = RequestFailure::kNone;
   broken = {};
 }
@@ -114,8 +114,13 @@ Text RequestState::StatusText() const {
   return readyState == HttpRequest::kReadyStateComplete ? statusText : Text();
 }
 
-Bytes RequestState::ResponseBody() const {
-  return readyState == HttpRequest::kReadyStateComplete ? body : Bytes();
+void RequestState::TakeResponseBody(Bytes& into) {
+  if (readyState != HttpRequest::kReadyStateComplete) {
+    into.clear();
+    return;
+  }
+  into.swap(body);
+  body.clear();
 }
 
 RequestFailure RequestState::Failure() const {

@@ -31,8 +31,8 @@ struct RequestState {
   // `value` as it goes on the wire; a Range bounds the body to the length it asks for.
   void AddHeader(const Text& name, const Text& value);
 
-  // Lets go of the body's storage too: a connection that waits between ranges holds no old
-  // range.
+  // Keeps the body's storage: allocated afresh for every range, a large body's pages would be
+  // given back to the system and faulted in again each time.
   void ClearReply();
   // Completes the request without a reply.
   void Fail(RequestFailure why);
@@ -43,7 +43,7 @@ struct RequestState {
 
   [[nodiscard]] int Status() const;
   [[nodiscard]] Text StatusText() const;
-  [[nodiscard]] Bytes ResponseBody() const;
+  void TakeResponseBody(Bytes& into);
   [[nodiscard]] RequestFailure Failure() const;
   [[nodiscard]] std::int64_t BytesReceived() const {
     return static_cast<std::int64_t>(body.size());

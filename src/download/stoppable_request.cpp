@@ -65,8 +65,8 @@ Text StoppableRequest::StatusText() {
   return inner_->StatusText();
 }
 
-Bytes StoppableRequest::ResponseBody() {
-  return inner_->ResponseBody();
+void StoppableRequest::TakeResponseBody(Bytes& body) {
+  inner_->TakeResponseBody(body);
 }
 
 Text StoppableRequest::GetResponseHeader(const Text& name) {

@@ -30,7 +30,7 @@ class StoppableRequest : public HttpRequest {
   void Abort() override;
   [[nodiscard]] int Status() override;
   [[nodiscard]] Text StatusText() override;
-  [[nodiscard]] Bytes ResponseBody() override;
+  void TakeResponseBody(Bytes& body) override;
   [[nodiscard]] Text GetResponseHeader(const Text& name) override;
   [[nodiscard]] RequestFailure Failure() override;
   [[nodiscard]] std::int64_t BytesReceived() override;

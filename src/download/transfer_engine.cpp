@@ -25,9 +25,12 @@ constexpr std::int64_t kStepMs = kWhileWaitingPeriod.count();
 constexpr int kTooManyRequests = 429;
 constexpr int kServiceUnavailable = 503;
 
-// A request is given up when it averages under 100 bytes a second.
-std::int64_t TimeoutFor(std::int64_t bytes) {
-  return bytes * 10;
+// A request is given up when it averages under 100 bytes a second, or, under a rate limit, when
+// it takes twice what its connection's share of the rate needs.
+std::int64_t TimeoutFor(std::int64_t bytes, const Transfer& transfer) {
+  const std::int64_t ms = bytes * 10;
+  if (transfer.rateLimit <= 0) return ms;
+  return std::max(ms, std::int64_t{2000} * bytes * transfer.connections / transfer.rateLimit);
 }
 
 // What a server that allows fewer connections than asked answers on the others.
@@ -160,7 +163,8 @@ class Engine {
         c.range = *range;
         c.offset = range->first;
         SendRangeRequest(*c.request, t_.url, t_.referrer, c.offset, c.range.last);
-        c.wait.Sent(t_.clock->NowMs(), TimeoutFor(c.range.last - c.offset + 1), t_.retry.stallMs);
+        c.wait.Sent(t_.clock->NowMs(), TimeoutFor(c.range.last - c.offset + 1, t_),
+                    t_.retry.stallMs);
         c.phase = Phase::kAwaiting;
         return true;
       }
@@ -207,11 +211,13 @@ class Engine {
 
   void Completed(Connection& c) {
     std::int64_t learned = 0;
+    Bytes storage;
     {
       std::lock_guard lock(mutex_);
       learned = total_.value_or(0);
+      storage = writer_.SpareStorage();
     }
-    RangeReply reply = JudgeRangeReply(*c.request, c.offset, learned);
+    RangeReply reply = JudgeRangeReply(*c.request, c.offset, learned, std::move(storage));
     int status = c.request->Status();
     std::optional<std::int64_t> retryAfter =
         RetryAfterMs(c.request->GetResponseHeader("Retry-After"));
@@ -221,11 +227,6 @@ class Engine {
       part = c.request->PartialReply();
       status = part.status;
       retryAfter = RetryAfterMs(part.Header("Retry-After"));
-    }
-    if (t_.threads) {
-      // Opened again at once, so that the request object lets go of the reply it holds while
-      // this connection waits for its next range.
-      c.request->Open("GET", t_.url, true);
     }
     if (reply.outcome.code != OutcomeCode::kNone) {
       Harvest(c, part, reply.outcome);

@@ -51,6 +51,9 @@ struct Transfer {
   // How long one wait for a reply may block before the time-out and the stop are looked at.
   int waitStepMs = 1000;
   RetrySettings retry;
+  // The rate, in bytes per second, that the request objects keep to together (0: none), so
+  // that a range is given the time its share of the rate needs.
+  std::int64_t rateLimit = 0;
   // Several connections run on threads of their own; otherwise every connection takes its
   // turn on the calling thread, which is exactly repeatable with fakes.
   bool threads = false;

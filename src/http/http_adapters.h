@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "download/http_request.h"
+#include "download/rate_limit.h"
 #include "fetch/page_client_base.h"
 #include "fetch/proxy_setting.h"
 
@@ -19,7 +20,10 @@ namespace quorvane {
     std::function<void()> whileWaiting = {}, ProxySetting proxy = {});
 
 // The downloader's request object: one kept-alive connection for every range of a transfer.
+// With `rateLimit`, its body bytes keep to the rate together with those of every request object
+// that shares it.
 [[nodiscard]] std::shared_ptr<HttpRequest> MakeRequestObject(
-    std::function<void()> whileWaiting = {}, ProxySetting proxy = {});
+    std::function<void()> whileWaiting = {}, ProxySetting proxy = {},
+    std::shared_ptr<RateLimit> rateLimit = nullptr);
 
 }  // namespace quorvane

@@ -9,8 +9,8 @@
 namespace quorvane {
 
 RequestObjectBase::RequestObjectBase(OriginReader originOf, std::function<void()> whileWaiting,
-                                     ProxySetting proxy)
-    : originOf_(originOf), proxy_(std::move(proxy)) {
+                                     ProxySetting proxy, std::shared_ptr<RateLimit> rateLimit)
+    : originOf_(originOf), proxy_(std::move(proxy)), rateLimit_(std::move(rateLimit)) {
   if (whileWaiting) {
     // The routine may call back into this object, even abort the request; the hop is moved on
     // before the wait looks at it again.
@@ -80,8 +80,8 @@ Text RequestObjectBase::StatusText() {
   return state_.StatusText();
 }
 
-Bytes RequestObjectBase::ResponseBody() {
-  return state_.ResponseBody();
+void RequestObjectBase::TakeResponseBody(Bytes& body) {
+  state_.TakeResponseBody(body);
 }
 
 Text RequestObjectBase::GetResponseHeader(const Text& name) {

@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "download/http_request.h"
 #include "download/paced_wait.h"
+#include "download/rate_limit.h"
 #include "download/request_state.h"
 #include "fetch/proxy_setting.h"
 #include "fetch/redirect_hop.h"
@@ -28,15 +30,17 @@ class RequestObjectBase : public HttpRequest {
   void Abort() final;
   [[nodiscard]] int Status() final;
   [[nodiscard]] Text StatusText() final;
-  [[nodiscard]] Bytes ResponseBody() final;
+  void TakeResponseBody(Bytes& body) final;
   [[nodiscard]] Text GetResponseHeader(const Text& name) final;
   [[nodiscard]] RequestFailure Failure() final;
   [[nodiscard]] ReplySoFar PartialReply() final;
 
  protected:
   // `whileWaiting`, when set, is called about every kWhileWaitingPeriod of waiting, so that a
-  // window stays painted; `proxy` serves every request.
-  RequestObjectBase(OriginReader originOf, std::function<void()> whileWaiting, ProxySetting proxy);
+  // window stays painted; `proxy` serves every request; `rateLimit`, when set, is the rate the
+  // body bytes keep to, read by the library in pieces of its size.
+  RequestObjectBase(OriginReader originOf, std::function<void()> whileWaiting, ProxySetting proxy,
+                    std::shared_ptr<RateLimit> rateLimit);
 
   // Starts a GET of `hop` (an absolute http or https URL and its "Name: value" lines). The
   // reply's body goes into State().body, its head through TakeHeaderLine.
@@ -64,11 +68,13 @@ class RequestObjectBase : public HttpRequest {
 
   [[nodiscard]] RequestState& State() { return state_; }
   [[nodiscard]] const ProxySetting& Proxy() const { return proxy_; }
+  [[nodiscard]] const std::shared_ptr<RateLimit>& Limit() const { return rateLimit_; }
 
  private:
   OriginReader originOf_;
   PacedWait waiting_;
   ProxySetting proxy_;
+  std::shared_ptr<RateLimit> rateLimit_;
   RequestState state_;
   RequestHop hop_;
   int statusSeen_ = 0;

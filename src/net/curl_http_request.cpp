@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstddef>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "http/http_adapters.h"
 #include "net/curl_support.h"
+#include "net/shared_certificates.h"
 
 namespace quorvane {
 
@@ -32,10 +34,12 @@ struct CurlHttpRequest::Transfer {
   CurlHeaderList headerList;
   bool running = false;  // the easy handle is in the multi handle
   bool bodyTooLarge = false;
+  bool pausedForRate = false;  // reading waits until the rate limit lets it go on
 };
 
-CurlHttpRequest::CurlHttpRequest(std::function<void()> whileWaiting, ProxySetting proxy)
-    : RequestObjectBase(OriginOf, std::move(whileWaiting), std::move(proxy)),
+CurlHttpRequest::CurlHttpRequest(std::function<void()> whileWaiting, ProxySetting proxy,
+                                 std::shared_ptr<RateLimit> rateLimit)
+    : RequestObjectBase(OriginOf, std::move(whileWaiting), std::move(proxy), std::move(rateLimit)),
       transfer_(std::make_unique<Transfer>()) {
   Transfer& t = *transfer_;
   if (!CurlIsReady()) return;
@@ -48,9 +52,11 @@ CurlHttpRequest::CurlHttpRequest(std::function<void()> whileWaiting, ProxySettin
   // Redirects are followed by the base, by the page clients' rule.
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  ShareCertificateStore(easy);
   // HTTP/2 carries no reason phrase, and the reason phrase is what the user is shown.
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE,
+                   Limit() ? static_cast<long>(Limit()->PieceBytes()) : kReceiveBufferBytes);
   curl_easy_setopt(
       easy, CURLOPT_HEADERFUNCTION,
       +[](char* data, std::size_t size, std::size_t count, void* self) -> std::size_t {
@@ -64,6 +70,11 @@ CurlHttpRequest::CurlHttpRequest(std::function<void()> whileWaiting, ProxySettin
         auto& request = *static_cast<CurlHttpRequest*>(self);
         const std::size_t length = size * count;
         RequestState& state = request.State();
+        // The piece is given again once the transfer goes on.
+        if (request.Limit() && request.Limit()->PauseMs() > 0) {
+          request.transfer_->pausedForRate = true;
+          return CURL_WRITEFUNC_PAUSE;
+        }
         // Returning less than given fails the transfer.
         if (static_cast<std::int64_t>(state.body.size() + length) > state.bodyLimit) {
           request.transfer_->bodyTooLarge = true;
@@ -72,6 +83,7 @@ CurlHttpRequest::CurlHttpRequest(std::function<void()> whileWaiting, ProxySettin
         // As bytes, so that the copy is one block move rather than a loop over converted chars.
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
         state.body.insert(state.body.end(), bytes, bytes + length);
+        if (request.Limit()) request.Limit()->Received(static_cast<std::int64_t>(length));
         return length;
       });
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
@@ -117,6 +129,11 @@ bool CurlHttpRequest::UnderWay() {
 void CurlHttpRequest::Advance() {
   Transfer& t = *transfer_;
   if (!t.running) return;
+  if (t.pausedForRate) {
+    if (Limit()->PauseMs() > 0) return;
+    t.pausedForRate = false;
+    curl_easy_pause(t.easy.get(), CURLPAUSE_CONT);
+  }
   int stillRunning = 0;
   curl_multi_perform(t.multi.get(), &stillRunning);
   int queued = 0;
@@ -153,6 +170,13 @@ void CurlHttpRequest::WaitAtMost(std::chrono::steady_clock::duration wait) {
   // ReadyState, the poll), so it is not moved on again before the poll, which returns at once
   // when the socket has something.
   const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+  if (transfer_->pausedForRate) {
+    // A paused transfer is not polled: the wait is the pause, as far as it goes.
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::min<std::int64_t>(waitMs, Limit()->PauseMs())));
+    Advance();
+    return;
+  }
   curl_multi_poll(transfer_->multi.get(), nullptr, 0, static_cast<int>(waitMs), nullptr);
   Advance();
 }
@@ -163,11 +187,15 @@ void CurlHttpRequest::Stop() {
   Transfer& t = *transfer_;
   if (t.running) curl_multi_remove_handle(t.multi.get(), t.easy.get());
   t.running = false;
+  // Out of the multi handle, the transfer has nothing left to deliver.
+  if (std::exchange(t.pausedForRate, false)) curl_easy_pause(t.easy.get(), CURLPAUSE_CONT);
 }
 
 std::shared_ptr<HttpRequest> MakeRequestObject(std::function<void()> whileWaiting,
-                                               ProxySetting proxy) {
-  return std::make_shared<CurlHttpRequest>(std::move(whileWaiting), std::move(proxy));
+                                               ProxySetting proxy,
+                                               std::shared_ptr<RateLimit> rateLimit) {
+  return std::make_shared<CurlHttpRequest>(std::move(whileWaiting), std::move(proxy),
+                                           std::move(rateLimit));
 }
 
 }  // namespace quorvane

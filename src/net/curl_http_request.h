@@ -23,7 +23,8 @@ namespace quorvane {
 // opened or in progress, 4 complete.
 class CurlHttpRequest final : public RequestObjectBase {
  public:
-  explicit CurlHttpRequest(std::function<void()> whileWaiting = {}, ProxySetting proxy = {});
+  explicit CurlHttpRequest(std::function<void()> whileWaiting = {}, ProxySetting proxy = {},
+                           std::shared_ptr<RateLimit> rateLimit = nullptr);
   CurlHttpRequest(const CurlHttpRequest&) = delete;
   CurlHttpRequest& operator=(const CurlHttpRequest&) = delete;
   ~CurlHttpRequest() override;

@@ -65,8 +65,20 @@ std::string ProxyName(std::string_view proxy) {
   return std::string(proxy.substr(0, proxy.find('/')));
 }
 
-bool ReadBody(HINTERNET request, WinHttpExchange& exchange) {
-  std::vector<char> buffer(kReadBytes);
+// Waits until the rate limit lets the next piece be read; false when the job was cancelled.
+bool KeepToTheRate(RateLimit& limit, const Job& job) {
+  for (std::int64_t pause = limit.PauseMs(); pause > 0; pause = limit.PauseMs()) {
+    if (job.Cancelled()) return false;
+    // In steps, so that a cancel is not held back by a long pause.
+    ::Sleep(static_cast<DWORD>(std::min<std::int64_t>(pause, 50)));
+  }
+  return true;
+}
+
+bool ReadBody(HINTERNET request, WinHttpExchange& exchange, const Job& job) {
+  RateLimit* const limit = exchange.rateLimit.get();
+  const DWORD readBytes = limit ? static_cast<DWORD>(limit->PieceBytes()) : kReadBytes;
+  std::vector<char> buffer(readBytes);
   exchange.replyBody.reserve(static_cast<std::size_t>(
       exchange.maxBodyBytes > 0 ? std::min(exchange.maxBodyBytes, kMaxReservedBytes) : 0));
   for (;;) {
@@ -75,11 +87,16 @@ bool ReadBody(HINTERNET request, WinHttpExchange& exchange) {
     DWORD available = 0;
     if (!::WinHttpQueryDataAvailable(request, &available)) return false;
     if (available == 0) return true;
+    if (limit && !KeepToTheRate(*limit, job)) {
+      ::SetLastError(ERROR_WINHTTP_OPERATION_CANCELLED);
+      return false;
+    }
     DWORD n = 0;
-    if (!::WinHttpReadData(request, buffer.data(), std::min(available, kReadBytes), &n)) {
+    if (!::WinHttpReadData(request, buffer.data(), std::min(available, readBytes), &n)) {
       return false;
     }
     if (n == 0) return true;
+    if (limit) limit->Received(n);
     if (exchange.maxBodyBytes > 0 &&
         static_cast<std::int64_t>(exchange.replyBody.size() + n) > exchange.maxBodyBytes) {
       exchange.tooLarge = true;
@@ -191,7 +208,7 @@ void RunExchange(SessionPool& sessions, WinHttpExchange& exchange, Job& job) {
   exchange.location = Narrowed(QueryText(request, WINHTTP_QUERY_LOCATION));
   exchange.replyBody.clear();
   exchange.tooLarge = false;
-  if (!ReadBody(request, exchange)) {
+  if (!ReadBody(request, exchange, job)) {
     // A body that broke off keeps what arrived, with its status and headers.
     exchange.error = ::GetLastError();
     return;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "download/rate_limit.h"
 #include "fetch/proxy_setting.h"
 #include "fetch/redirect_hop.h"
 #include "text/text.h"
@@ -69,6 +70,8 @@ struct WinHttpExchange {
   std::int64_t maxBodyBytes = 0;  // 0: no bound
   // Counts the body bytes as they arrive, for a caller on another thread; null: not counted.
   std::shared_ptr<std::atomic<std::int64_t>> bodyBytesSoFar;
+  // The rate the body keeps to, with whatever else shares it; null: as fast as it comes.
+  std::shared_ptr<RateLimit> rateLimit;
 
   // The reply.
   DWORD error = 0;  // a WinHTTP error: no complete reply

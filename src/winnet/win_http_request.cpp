@@ -20,8 +20,9 @@ struct WinHttpRequest::Transfer {
   std::shared_ptr<std::atomic<std::int64_t>> bodyBytesSoFar;
 };
 
-WinHttpRequest::WinHttpRequest(std::function<void()> whileWaiting, ProxySetting proxy)
-    : RequestObjectBase(OriginOf, std::move(whileWaiting), std::move(proxy)),
+WinHttpRequest::WinHttpRequest(std::function<void()> whileWaiting, ProxySetting proxy,
+                               std::shared_ptr<RateLimit> rateLimit)
+    : RequestObjectBase(OriginOf, std::move(whileWaiting), std::move(proxy), std::move(rateLimit)),
       transfer_(std::make_unique<Transfer>()) {}
 
 WinHttpRequest::~WinHttpRequest() {
@@ -35,6 +36,10 @@ void WinHttpRequest::StartHop(const RequestHop& hop) {
   exchange->headerLines = hop.headerLines;
   exchange->cookies = false;
   exchange->maxBodyBytes = State().bodyLimit;
+  exchange->rateLimit = Limit();
+  // The reply arrives in the storage of the one before, handed back when it ends.
+  exchange->replyBody = std::move(State().body);
+  exchange->replyBody.clear();
   exchange->proxy = Proxy();
   t.bodyBytesSoFar = std::make_shared<std::atomic<std::int64_t>>(0);
   exchange->bodyBytesSoFar = t.bodyBytesSoFar;
@@ -80,7 +85,8 @@ void WinHttpRequest::Advance() {
   }
   // A body larger than asked for is dropped, but its status and reason still tell the user
   // what the server said (a large error page, say).
-  if (!done->tooLarge) State().body = std::move(done->replyBody);
+  State().body = std::move(done->replyBody);
+  if (done->tooLarge) State().body.clear();
   ReplyArrived(done->status);
 }
 
@@ -97,8 +103,10 @@ void WinHttpRequest::Stop() {
 }
 
 std::shared_ptr<HttpRequest> MakeRequestObject(std::function<void()> whileWaiting,
-                                               ProxySetting proxy) {
-  return std::make_shared<WinHttpRequest>(std::move(whileWaiting), std::move(proxy));
+                                               ProxySetting proxy,
+                                               std::shared_ptr<RateLimit> rateLimit) {
+  return std::make_shared<WinHttpRequest>(std::move(whileWaiting), std::move(proxy),
+                                          std::move(rateLimit));
 }
 
 }  // namespace quorvane

@@ -21,7 +21,8 @@ namespace quorvane {
 // (also after Abort), 1 opened or in progress, 4 complete.
 class WinHttpRequest final : public RequestObjectBase {
  public:
-  explicit WinHttpRequest(std::function<void()> whileWaiting = {}, ProxySetting proxy = {});
+  explicit WinHttpRequest(std::function<void()> whileWaiting = {}, ProxySetting proxy = {},
+                          std::shared_ptr<RateLimit> rateLimit = nullptr);
   WinHttpRequest(const WinHttpRequest&) = delete;
   WinHttpRequest& operator=(const WinHttpRequest&) = delete;
   ~WinHttpRequest() override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -37,6 +38,12 @@ void SetEnvironment(const char* name, const std::string& value) {
 
 std::string AsString(const Bytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
+}
+
+std::string BodyOf(HttpRequest& request) {
+  Bytes body;
+  request.TakeResponseBody(body);
+  return AsString(body);
 }
 
 // The request the transfer loop makes, with `extra` headers after its own.
@@ -87,7 +94,7 @@ TEST_F(RequestObjectTest, SendsExactlyTheHeadersSetAndReadsTheReply) {
   EXPECT_LT(WaitUntilComplete(request), std::chrono::seconds(5));
   EXPECT_EQ(request.Status(), 206);
   EXPECT_EQ(request.StatusText(), "Partial Content");
-  EXPECT_EQ(AsString(request.ResponseBody()), std::string("ab\0cd", 5));
+  EXPECT_EQ(BodyOf(request), std::string("ab\0cd", 5));
   EXPECT_EQ(request.GetResponseHeader("content-range"), "bytes 0-4/10");
   EXPECT_EQ(request.GetResponseHeader("X-Twice"), "a, b");
   EXPECT_EQ(request.GetResponseHeader("Content-Encoding"), "");
@@ -135,7 +142,7 @@ TEST_F(RequestObjectTest, FollowsRedirectsAndReportsTheFinalReply) {
 
   EXPECT_EQ(request.Status(), 404);
   EXPECT_EQ(request.StatusText(), "Not Found");
-  EXPECT_EQ(AsString(request.ResponseBody()), "gone");
+  EXPECT_EQ(BodyOf(request), "gone");
   EXPECT_EQ(request.GetResponseHeader("Content-Range"), "");
   ASSERT_EQ(server.Requests().size(), 2u);
   EXPECT_NE(server.Requests()[1].find("Referer: http://example.test/\r\n"), std::string::npos);
@@ -181,7 +188,7 @@ TEST_F(RequestObjectTest, FollowsTwentyRedirectsOfEveryFormAndNotTheTwentyFirst)
     EXPECT_EQ(request.Failure(), RequestFailure::kNone);
     EXPECT_EQ(server.Requests().size() - before, 21u);
     EXPECT_EQ(request.Status(), redirects == 20 ? 206 : 302);
-    EXPECT_EQ(AsString(request.ResponseBody()), redirects == 20 ? "ab" : "");
+    EXPECT_EQ(BodyOf(request), redirects == 20 ? "ab" : "");
   }
 }
 
@@ -239,7 +246,7 @@ TEST_F(RequestObjectTest, FailedTransfersCompleteWithStatusZeroAndTheirCause) {
     EXPECT_EQ(request.ReadyState(), HttpRequest::kReadyStateComplete);
     EXPECT_EQ(request.Status(), 0);
     EXPECT_EQ(request.StatusText(), "");
-    EXPECT_TRUE(request.ResponseBody().empty());
+    EXPECT_TRUE(BodyOf(request).empty());
     EXPECT_EQ(request.GetResponseHeader("Content-Range"), "");
     EXPECT_EQ(request.Failure(), c.failure);
   }
@@ -249,7 +256,7 @@ TEST_F(RequestObjectTest, FailedTransfersCompleteWithStatusZeroAndTheirCause) {
   WaitUntilComplete(request);
   EXPECT_EQ(request.Failure(), RequestFailure::kNone);
   EXPECT_EQ(request.Status(), 200);
-  EXPECT_EQ(AsString(request.ResponseBody()), "fine");
+  EXPECT_EQ(BodyOf(request), "fine");
 }
 
 // Memory stays bounded by the range asked for; the status still reaches the caller, and a 206
@@ -270,7 +277,7 @@ TEST_F(RequestObjectTest, BodyFarBeyondTheRangeIsDroppedButTheStatusKept) {
     EXPECT_EQ(request.ReadyState(), HttpRequest::kReadyStateComplete);
     EXPECT_EQ(request.Status(), c.status);
     EXPECT_EQ(request.StatusText(), c.reason);
-    EXPECT_TRUE(request.ResponseBody().empty());
+    EXPECT_TRUE(BodyOf(request).empty());
   }
 }
 
@@ -301,14 +308,38 @@ TEST_F(RequestObjectTest, StalledReplyWaitsInBoundedStepsAndAbortsCleanly) {
   request.Abort();
   EXPECT_EQ(request.ReadyState(), 0);
   EXPECT_EQ(request.Status(), 0);
-  EXPECT_TRUE(request.ResponseBody().empty());
+  EXPECT_TRUE(BodyOf(request).empty());
 
   // Nothing of the stalled reply leaks into the next request.
   SendRangeRequest(request, server.Url("/f"), "", "bytes=0-9");
   WaitUntilComplete(request);
   EXPECT_EQ(request.Status(), 206);
   EXPECT_EQ(request.StatusText(), "Partial Content");
-  EXPECT_EQ(AsString(request.ResponseBody()), "abcdefghij");
+  EXPECT_EQ(BodyOf(request), "abcdefghij");
+}
+
+// Storage handed over for a body is what the next reply arrives in: a range costs no allocation,
+// and no page of a large body is given back and faulted in again.
+TEST_F(RequestObjectTest, TheNextReplyArrivesInTheStorageHandedOver) {
+  server.Script({{.status = 206, .headers = {{"Content-Range", "bytes 0-4/10"}}, .body = "01234"},
+                 {.status = 206, .headers = {{"Content-Range", "bytes 5-9/10"}}, .body = "56789"}});
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
+  Bytes handed;
+  // Room for the range and the slack a body may take beyond it, as a spent range's storage has.
+  handed.reserve(RequestState::kBodySlack + 4096);
+  const std::uint8_t* const storage = handed.data();
+
+  SendRangeRequest(request, server.Url("/f"), "", "bytes=0-4");
+  WaitUntilComplete(request);
+  request.TakeResponseBody(handed);
+  EXPECT_EQ(AsString(handed), "01234");
+  SendRangeRequest(request, server.Url("/f"), "", "bytes=5-9");
+  WaitUntilComplete(request);
+  Bytes second;
+  request.TakeResponseBody(second);
+  EXPECT_EQ(AsString(second), "56789");
+  EXPECT_EQ(second.data(), storage);
 }
 
 // A reply that breaks off keeps what it brought, for the caller to judge: its status line,
@@ -331,7 +362,7 @@ TEST_F(RequestObjectTest, AReplyCutOrStalledShowsWhatItBrought) {
   WaitUntilComplete(request);
   EXPECT_EQ(request.Failure(), RequestFailure::kReplyBroken);
   EXPECT_EQ(request.Status(), 0);
-  EXPECT_TRUE(request.ResponseBody().empty());
+  EXPECT_TRUE(BodyOf(request).empty());
   const ReplySoFar cut = request.PartialReply();
   EXPECT_EQ(cut.status, 206);
   EXPECT_EQ(cut.statusText, "Partial Content");
@@ -375,7 +406,7 @@ TEST(RequestObjectTlsTest, RefusesACertificateThatIsNotTrusted) {
   WaitUntilComplete(request);
   EXPECT_EQ(request.ReadyState(), HttpRequest::kReadyStateComplete);
   EXPECT_EQ(request.Status(), 0);
-  EXPECT_TRUE(request.ResponseBody().empty());
+  EXPECT_TRUE(BodyOf(request).empty());
   EXPECT_EQ(request.Failure(), RequestFailure::kTlsFailed);
 }
 

@@ -25,7 +25,7 @@ Origin SchemeAndHost(const std::string& url) {
 class ScriptedHops : public RequestObjectBase {
  public:
   explicit ScriptedHops(std::vector<std::string> locations)
-      : RequestObjectBase(SchemeAndHost, {}, {}), locations_(std::move(locations)) {}
+      : RequestObjectBase(SchemeAndHost, {}, {}, nullptr), locations_(std::move(locations)) {}
 
   std::int64_t BytesReceived() override { return 0; }
 

@@ -59,6 +59,10 @@ void FakeRequest::Abort() {
   aborted_ = true;
 }
 
+void FakeRequest::TakeResponseBody(Bytes& body) {
+  body = Whole() ? current_->body : Bytes();
+}
+
 Text FakeRequest::GetResponseHeader(const Text& name) {
   if (!Whole()) {
     return {};

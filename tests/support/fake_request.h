@@ -57,7 +57,7 @@ class FakeRequest : public HttpRequest {
   void Abort() override;
   int Status() override { return Whole() ? current_->status : 0; }
   Text StatusText() override { return Whole() ? current_->statusText : Text(); }
-  Bytes ResponseBody() override { return Whole() ? current_->body : Bytes(); }
+  void TakeResponseBody(Bytes& body) override;
   Text GetResponseHeader(const Text& name) override;
   RequestFailure Failure() override;
   std::int64_t BytesReceived() override;
