@@ -2,8 +2,11 @@
 
 #include <glib.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace quorvane {
 namespace {
@@ -24,6 +27,22 @@ std::optional<std::string> StringOf(GKeyFile* file, const char* group, const cha
   return text;
 }
 
+// A settings file is a few lines; anything this large is not one.
+constexpr std::streamoff kMaxFileBytes = 1024 * 1024;
+
+// Reads the file here rather than through the library's own loader: that loader words a
+// missing file's error through a routine that prints to standard output when the locale's
+// messages cannot be converted, and the command line's standard output is its data.
+bool LoadKeyFile(GKeyFile* file, const std::string& path, GKeyFileFlags flags) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in || !in.seekg(0, std::ios::end) || in.tellg() > kMaxFileBytes || !in.seekg(0)) {
+    return false;
+  }
+  const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return !in.bad() &&
+         g_key_file_load_from_data(file, data.data(), data.size(), flags, nullptr) != FALSE;
+}
+
 }  // namespace
 
 std::string SettingsFile() {
@@ -41,7 +60,7 @@ std::string SettingsFile() {
 
 StoredSettings ReadSettingsFile(const std::string& path) {
   const KeyFile file(g_key_file_new());
-  if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+  if (!LoadKeyFile(file.get(), path, G_KEY_FILE_NONE)) {
     return {};
   }
   return {StringOf(file.get(), kDownloadGroup, kConnectionsKey),
@@ -53,8 +72,7 @@ bool WriteSettingsFile(const std::string& path, int connections, const std::stri
   const KeyFile file(g_key_file_new());
   // What the user wrote besides (the base, comments) stays; a file that cannot be read is
   // replaced by one that can.
-  static_cast<void>(
-      g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr));
+  static_cast<void>(LoadKeyFile(file.get(), path, G_KEY_FILE_KEEP_COMMENTS));
   g_key_file_set_integer(file.get(), kDownloadGroup, kConnectionsKey, connections);
   g_key_file_set_string(file.get(), kDownloadGroup, kFolderKey, folder.c_str());
   gchar* parent = g_path_get_dirname(path.c_str());
