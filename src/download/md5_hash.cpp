@@ -4,20 +4,6 @@
 
 namespace quorvane {
 
-namespace {
-
-Text Hex(const unsigned char* digest, unsigned int length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  Text hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 0x0f];
-  }
-  return hex;
-}
-
-}  // namespace
-
 struct Md5Hash::State {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(),
                                                                   &EVP_MD_CTX_free};
@@ -40,7 +26,7 @@ Text Md5Hash::Finish() {
     return {};
   }
   state_->good = false;
-  return Hex(digest, length);
+  return DigestHex(digest, length);
 }
 
 }  // namespace quorvane

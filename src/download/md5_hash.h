@@ -25,4 +25,7 @@ class Md5Hash {
   std::unique_ptr<State> state_;
 };
 
+// `length` bytes of a digest as lower-case hexadecimal digits, as MD5s are written.
+[[nodiscard]] Text DigestHex(const unsigned char* digest, std::size_t length);
+
 }  // namespace quorvane

@@ -13,16 +13,6 @@ namespace {
 
 constexpr ULONG kMd5Bytes = 16;
 
-Text Hex(const unsigned char* digest, unsigned int length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  Text hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 0x0f];
-  }
-  return hex;
-}
-
 }  // namespace
 
 struct Md5Hash::State {
@@ -69,7 +59,7 @@ Text Md5Hash::Finish() {
     return {};
   }
   state_->good = false;
-  return Hex(digest, kMd5Bytes);
+  return DigestHex(digest, kMd5Bytes);
 }
 
 }  // namespace quorvane

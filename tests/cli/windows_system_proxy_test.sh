@@ -23,28 +23,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-wait_for_port() {
-  for _ in $(seq 100); do
-    if python3 -c "import socket, sys; socket.create_connection(('127.0.0.1', $1), 1)" 2>/dev/null; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "nothing listens on port $1"
-}
-
-run_cli() {
-  timeout 60 "$wine_run" "$cli" "$@"
-}
+# shellcheck source=tests/cli/windows_test_routines.sh
+source "$(dirname "$0")/windows_test_routines.sh"
 
 # The Internet settings as Windows keeps them for the current user: a header (version, a
 # counter, the kinds of setting in use), then the proxy list, its exceptions and the address
