@@ -28,7 +28,7 @@ std::optional<std::string> StringOf(GKeyFile* file, const char* group, const cha
 }
 
 // A settings file is a few lines; anything this large is not one.
-constexpr std::streamoff kMaxFileBytes = 1024 * 1024;
+constexpr std::streamoff kMaxFileBytes = std::streamoff{1024} * 1024;
 
 // Reads the file here rather than through the library's own loader: that loader words a
 // missing file's error through a routine that prints to standard output when the locale's
