@@ -8,7 +8,7 @@ namespace quorvane {
 
 // Which proxy the HTTP adapters use. The default is a direct connection whatever the
 // environment says; the command line fills this in from its options and the environment, and
-// asks for the system's proxy where they name none.
+// asks for the system's proxy where they name none; the Windows window always asks for it.
 struct ProxySetting {
   std::string http{};   // for http:// addresses; empty: direct
   std::string https{};  // for https:// addresses; empty: direct

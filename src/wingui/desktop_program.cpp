@@ -24,6 +24,7 @@
 #include "wingui/win_clipboard.h"
 #include "wingui/win_skin_engine.h"
 #include "wingui/win_window_operations.h"
+#include "winnet/system_proxy.h"
 
 namespace quorvane {
 namespace {
@@ -53,6 +54,8 @@ class DesktopProgram : public StartUpPlatform {
     ::InitCommonControlsEx(&controls);
     // The picture decoder is a COM component.
     comStarted_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    // While the window comes up, rather than on the first click.
+    StartSystemProxySearch();
   }
 
   void RegisterExitRoutine(void (*routine)()) override { std::atexit(routine); }
@@ -83,9 +86,9 @@ class DesktopProgram : public StartUpPlatform {
     }
   }
 
-  // The downloader's transfer of one range.
+  // The downloader's transfer of one range, through the system's proxy as the page fetch.
   std::shared_ptr<HttpRequest> MakeTransfer() {
-    return MakeRequestObject([this] { commands_.WhileWorking(); });
+    return MakeRequestObject([this] { commands_.WhileWorking(); }, ProxySetting{.system = true});
   }
 
  private:
@@ -94,7 +97,7 @@ class DesktopProgram : public StartUpPlatform {
   WinSkinEngine skin_;
   WinClipboard clipboard_;
   const std::unique_ptr<PageClientBase> pageClient_ =
-      MakePageClient([this] { commands_.WhileWorking(); });
+      MakePageClient([this] { commands_.WhileWorking(); }, ProxySetting{.system = true});
   DesktopCommands commands_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<WinWindowOperations> operations_;
@@ -108,7 +111,7 @@ int RunDesktopProgram(const Text& resolverBase) {
   const StartUpSettings settings = program.commands().Settings(
       [&program] { return program.MakeTransfer(); },
       // Several connections wait on threads of their own, which must not touch the window.
-      [] { return MakeRequestObject({}); }, SkinFile());
+      [] { return MakeRequestObject({}, ProxySetting{.system = true}); }, SkinFile());
   return StartUp(program, program.skin(), settings);
 }
 

@@ -16,6 +16,7 @@ import random
 import re
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -135,6 +136,19 @@ def emblem_pixels(size):
     return [tuple(raw[i:i + 4]) for i in range(0, len(raw), 4)]
 
 
+def set_internet_settings(kinds, proxy="", bypass="", script=""):
+    """The user's Internet settings, as Windows keeps them: a header (version, a counter, the
+    kinds of setting in use), then the proxy list, its exceptions and a configuration script's
+    address, each a length and its characters."""
+    blob = struct.pack("<III", 0x46, 1, kinds)
+    for text in (proxy, bypass, script):
+        blob += struct.pack("<I", len(text)) + text.encode()
+    subprocess.run([str(ROOT / "scripts" / "wine-run"), "reg", "add",
+                    r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections",
+                    "/v", "DefaultConnectionSettings", "/t", "REG_BINARY", "/d",
+                    (blob + bytes(32)).hex(), "/f"], check=True, timeout=60, capture_output=True)
+
+
 def clipboard_text():
     return run(["xclip", "-selection", "clipboard", "-o"], limit=10)
 
@@ -222,12 +236,12 @@ class DesktopProgramTest(unittest.TestCase):
     def downloaded(self):
         return self.user_folder / "Downloads" / "Taldrin" / SAMPLE_NAME
 
-    def start_program(self, resolver_port=None):
-        """Starts the program, asking the resolving service on `resolver_port` (the stand-in's
-        when not given), and waits for its window."""
+    def start_program(self, resolver_port=None, host="127.0.0.1"):
+        """Starts the program, asking the resolving service on `host` and `resolver_port` (the
+        stand-in's when not given), and waits for its window."""
         environment = dict(os.environ)
         environment["QUORVANE_TEST_RESOLVER_BASE"] = (
-            f"http://127.0.0.1:{resolver_port or self.resolver_port}/baidu/?url=")
+            f"http://{host}:{resolver_port or self.resolver_port}/baidu/?url=")
         self.program_log = open(self.folder / "program.log", "wb")
         self.addCleanup(self.program_log.close)
         self.program = subprocess.Popen([WINE, PROGRAM], env=environment,
@@ -429,9 +443,9 @@ class DesktopProgramTest(unittest.TestCase):
         self.close_and_expect_a_normal_end()
         self.expect_whole_ranges_of_the_sample(before)
 
-    def start_test_server(self, name, replies):
-        """The scriptable test server with these replies; gives its port and the folder where
-        it saves the requests."""
+    def start_test_server(self, name, replies, *options):
+        """The scriptable test server with these replies and options; gives its port and the
+        folder where it saves the requests."""
         port = free_port()
         script = self.folder / f"{name}.json"
         script.write_text(json.dumps({"replies": replies}))
@@ -439,7 +453,7 @@ class DesktopProgramTest(unittest.TestCase):
         requests.mkdir(exist_ok=True)
         service = subprocess.Popen(
             ["python3", str(SUPPORT / "http_test_server.py"), "--port", str(port), "--script",
-             str(script), "--record-dir", str(requests), "--time-limit", "300"],
+             str(script), "--record-dir", str(requests), "--time-limit", "300", *options],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(stop, service)
         self.assertTrue(wait_until(lambda: listening(port), 15))
@@ -470,6 +484,44 @@ class DesktopProgramTest(unittest.TestCase):
         # More requests than ranges: connections were cut on the way.
         ranges = len(self.sample.read_bytes()) // RANGE + 1
         self.assertGreater(len(list(requests.iterdir())), ranges)
+        self.close_and_expect_a_normal_end()
+
+    def test_the_system_proxy_carries_the_resolve_and_the_download(self):
+        """The user's Internet settings ask for detection (which finds nothing here), a
+        configuration script whose server never answers, and a proxy of ours with loopback
+        included: the window waits a few seconds for the script, then the named proxy carries
+        the page fetch and every range. Wine's WinHTTP asks a proxy on the origin's own host in
+        origin form, so the origins are "localhost" and the proxy 127.0.0.1."""
+        proxy_port, proxied = self.start_test_server("proxy", [], "--proxy")
+        script_port, script_requests = self.start_test_server(
+            "script", [{"repeat": True, "body": "", "delay_ms": 100000}])
+        resolver_port = free_port()
+        self.resolver_log = self.folder / "proxied-resolver.log"
+        with open(self.resolver_log, "wb") as log:
+            resolver = subprocess.Popen(
+                ["python3", str(SUPPORT / "stand_in_resolver.py"), "--port", str(resolver_port),
+                 "--download-base", f"http://localhost:{self.nginx_port}/", "--sample-file",
+                 str(self.sample), "--lifetime", "300"], stdout=log, stderr=subprocess.STDOUT)
+        self.addCleanup(stop, resolver)
+        self.assertTrue(wait_until(lambda: listening(resolver_port), 15))
+        set_internet_settings(8 | 4 | 2, f"127.0.0.1:{proxy_port}", "<-loopback>",
+                              f"http://127.0.0.1:{script_port}/proxy.pac")
+        # Back to no setting (detection only) for the other tests.
+        self.addCleanup(set_internet_settings, 8 | 1)
+
+        self.start_program(resolver_port, "localhost")
+        self.resolve(SAMPLE_LINK)
+        self.show_page(1)
+        self.click_page(DOWNLOAD_BUTTON)
+        self.close_box(self.wait_for_message_box(60))
+        self.assertEqual(self.downloaded().read_bytes(), self.sample.read_bytes())
+        firsts = [path.read_bytes().split(b"\r\n", 1)[0] for path in proxied.iterdir()]
+        self.assertIn(b"GET http://localhost:%d/baidu/?url=%s HTTP/1.1"
+                      % (resolver_port, SAMPLE_LINK.encode()), firsts)
+        ranges = [line for line in firsts
+                  if line.startswith(b"GET http://localhost:%d/" % self.nginx_port)]
+        self.assertEqual(len(ranges), len(self.sample.read_bytes()) // RANGE + 1, firsts)
+        self.assertTrue(list(script_requests.iterdir()), "the script was not asked for")
         self.close_and_expect_a_normal_end()
 
     def test_the_settings_file_gives_the_count_the_folder_and_the_service(self):
