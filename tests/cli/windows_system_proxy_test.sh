@@ -6,7 +6,8 @@
 #
 #   windows_system_proxy_test.sh QUORVANE_CLI_EXE WINE_RUN SUPPORT_DIR
 #
-# The settings live in a Wine prefix of this test's own, so no other test meets the proxy.
+# The settings live in a Wine prefix of this test's own (a copy of the run's), so no other test
+# meets the proxy.
 # The servers are Linux processes started here and stopped by their ids.
 set -euo pipefail
 cli=$1
@@ -14,6 +15,9 @@ wine_run=$2
 support=$3
 
 work=$(mktemp -d /tmp/quorvane-system-proxy-XXXXXX)
+# A copy of the run's prefix where there is one.
+"$support/clone-wine-prefix" "${WINEPREFIX:-${TMPDIR:-/tmp}/quorvane-wine-$(id -u)}" \
+  "$work/prefix"
 export WINEPREFIX="$work/prefix"
 pids=()
 cleanup() {
@@ -30,31 +34,36 @@ source "$(dirname "$0")/windows_test_routines.sh"
 # counter, the kinds of setting in use), then the proxy list, its exceptions and the address
 # of the configuration script, each a length and its characters.
 set_internet_settings() { # KINDS PROXY BYPASS SCRIPT_URL
-  local blob
-  blob=$(python3 -c '
-import struct, sys
-kinds, *texts = sys.argv[1:]
-blob = struct.pack("<III", 0x46, 1, int(kinds))
-for text in texts:
-    blob += struct.pack("<I", len(text)) + text.encode()
-print((blob + bytes(32)).hex())' "$@")
+  local blob text
+  blob=$(le32 0x46)$(le32 1)$(le32 "$1")
+  shift
+  for text in "$@"; do
+    blob+=$(le32 ${#text})$(printf '%s' "$text" | od -An -tx1 | tr -d ' \n')
+  done
   "$wine_run" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections' \
-    /v DefaultConnectionSettings /t REG_BINARY /d "$blob" /f >/dev/null
+    /v DefaultConnectionSettings /t REG_BINARY /d "$blob$(printf '0%.0s' {1..64})" /f >/dev/null
 }
 
-# One wine server for the whole test, as in scripts/test.
-"$wine_run" cmd /c exit
-/usr/lib/wine/wineserver -w
+# A number as four bytes in hexadecimal, the lowest first.
+le32() {
+  printf '%02x%02x%02x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255))
+}
+
+# One wine server for the whole test, as in scripts/test, started once the prefix is made.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  "$wine_run" cmd /c exit
+  /usr/lib/wine/wineserver -w
+fi
 /usr/lib/wine/wineserver -p
 "$wine_run" cmd /c exit >/dev/null 2>&1
 
 mkdir -p "$work/www" "$work/nginx" "$work/proxy" "$work/script"
 name="sample.bin"
 head -c 300000 /dev/urandom >"$work/www/$name"
-nginx_port=$(free_port)
+{ read -r nginx_port; read -r resolver_port; read -r proxy_port; read -r script_port
+  read -r dead_port; } < <(free_ports 5)
 pids+=("$("$support/start-nginx" "$work/www" "$nginx_port" "$work/nginx")")
 
-resolver_port=$(free_port)
 # Wine's WinHTTP asks a proxy on the origin's own host name in origin form, so the origins are
 # "localhost" and the proxy 127.0.0.1.
 python3 "$support/stand_in_resolver.py" --port "$resolver_port" \
@@ -62,13 +71,11 @@ python3 "$support/stand_in_resolver.py" --port "$resolver_port" \
   --lifetime 600 >"$work/resolver.log" 2>&1 &
 pids+=("$!")
 
-proxy_port=$(free_port)
 echo '{"replies": []}' >"$work/proxy.json"
 python3 "$support/http_test_server.py" --port "$proxy_port" --script "$work/proxy.json" \
   --record-dir "$work/proxy" --proxy --time-limit 600 &
 pids+=("$!")
 
-script_port=$(free_port)
 printf 'function FindProxyForURL(url, host) { return "PROXY 127.0.0.1:%s"; }\n' "$proxy_port" \
   >"$work/script/proxy.pac"
 python3 -m http.server "$script_port" --bind 127.0.0.1 --directory "$work/script" \
@@ -80,7 +87,7 @@ wait_for_port "$script_port"
 
 base="http://localhost:$resolver_port/baidu/?url="
 link="https://pan.baidu.com/s/1qYsAmpL"
-dead="http://127.0.0.1:$(free_port)"
+dead="http://127.0.0.1:$dead_port"
 
 proxied() { find "$work/proxy" -name 'request-*' | wc -l; }
 

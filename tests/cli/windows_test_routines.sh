@@ -7,13 +7,23 @@ fail() {
   exit 1
 }
 
+# COUNT free ports on the loopback, one a line, from one Python: each start takes a second here.
+free_ports() {
+  python3 -c '
+import socket, sys
+held = [socket.socket() for _ in range(int(sys.argv[1]))]
+for s in held:
+    s.bind(("127.0.0.1", 0))
+print("\n".join(str(s.getsockname()[1]) for s in held))' "$1"
+}
+
 free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+  free_ports 1
 }
 
 wait_for_port() {
   for _ in $(seq 100); do
-    if python3 -c "import socket, sys; socket.create_connection(('127.0.0.1', $1), 1)" 2>/dev/null; then
+    if (: <"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then
       return 0
     fi
     sleep 0.1
