@@ -136,8 +136,9 @@ class SystemProxies {
   std::optional<std::string> Automatic(const std::string& url) {
     if (automaticFailed_ || ScriptUrl().empty()) return std::nullopt;
     if (!session_) {
-      session_ = std::make_shared<WinHttpHandle>(::WinHttpOpen(
-          nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+      session_ = std::make_shared<WinHttpHandle>(
+          ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                        WINHTTP_NO_PROXY_BYPASS, 0));
       if (!*session_) return std::nullopt;
       ::WinHttpSetTimeouts(session_->Get(), kScriptTimeoutMs, kScriptTimeoutMs, kScriptTimeoutMs,
                            kScriptTimeoutMs);
