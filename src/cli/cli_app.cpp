@@ -25,10 +25,10 @@ namespace quorvane {
 
 namespace {
 
-void AddResolverOption(CLI::App& command, std::string& resolverBase) {
-  // The window's settings file may name the service where it has moved; the option still wins.
-  resolverBase =
-      LoadUserSettings({.resolverBase = Utf8FromCp936(DefaultResolverBase())}).resolverBase;
+// `savedBase`: the service the window's settings file names, where it has moved; the option
+// still wins.
+void AddResolverOption(CLI::App& command, std::string& resolverBase, const std::string& savedBase) {
+  resolverBase = savedBase;
   command
       .add_option("--resolver", resolverBase,
                   _("Base address of the resolving service; the link is appended to it"))
@@ -142,10 +142,13 @@ int RunCli(int argc, char** argv) {
                  _("Hosts reached without the proxy, comma-separated ('*': all), instead of "
                    "no_proxy"));
 
+  // Read once for the commands that resolve.
+  const std::string savedBase =
+      LoadUserSettings({.resolverBase = Utf8FromCp936(DefaultResolverBase())}).resolverBase;
   ResolveOptions resolve;
   CLI::App* resolveCommand = AddCommand(
       app, "resolve", _("Resolve a share link and print the file's name, size, MD5 and address"));
-  AddResolverOption(*resolveCommand, resolve.resolverBase);
+  AddResolverOption(*resolveCommand, resolve.resolverBase, savedBase);
   resolveCommand->add_flag(
       "--json", resolve.json,
       _("Print one JSON object (name, size, md5, address) instead of the lines"));
@@ -173,7 +176,7 @@ int RunCli(int argc, char** argv) {
   GetOptions get;
   CLI::App* getCommand = AddCommand(
       app, "get", _("Resolve a share link, then download the file into DIR under its own name"));
-  AddResolverOption(*getCommand, get.resolverBase);
+  AddResolverOption(*getCommand, get.resolverBase, savedBase);
   getCommand
       ->add_option("--dir", get.dir, _("Folder to download into, created with every missing level"))
       ->capture_default_str();
