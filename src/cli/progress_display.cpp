@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "cli/console.h"
+#include "cli/progress_line.h"
 #include "text/text.h"
 
 namespace quorvane {
@@ -41,7 +42,7 @@ void ProgressDisplay::Update(std::int64_t bytesDone, std::int64_t totalLength) {
       std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
   speed_.Add(elapsedMs, done);
   const ProgressFigures figures{
-      done, totalLength, percentage, speed_.KbPerSecond(),
+      done, totalLength, percentage, speed_.PerSecond(elapsedMs),
       EstimateSecondsLeft(totalLength - done, done - lengthAtStart_, elapsedMs)};
   RedrawLine(terminal_, FormatProgressLine(figures));
 }

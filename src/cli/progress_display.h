@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/progress_line.h"
+#include "download/recent_speed.h"
 
 namespace quorvane {
 
@@ -31,7 +31,8 @@ class ProgressDisplay {
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
   std::int64_t lengthAtStart_;
-  RecentSpeed speed_;
+  // In kilobytes of 1000 bytes, as curl tells its speed.
+  RecentSpeed speed_{1000};
 };
 
 }  // namespace quorvane

@@ -71,24 +71,4 @@ std::string FormatProgressLine(const ProgressFigures& figures) {
                        figures.speedKbPerS, FormatTimeLeft(figures.secondsLeft).c_str());
 }
 
-void RecentSpeed::Add(std::int64_t milliseconds, std::int64_t bytes) {
-  samples_.push_back({milliseconds, bytes});
-  // The oldest sample kept is at least a window old, so the span measured stays a full window.
-  while (samples_.size() > 2 && milliseconds - samples_[1].milliseconds >= kWindowMs) {
-    samples_.pop_front();
-  }
-}
-
-std::int32_t RecentSpeed::KbPerSecond() const {
-  if (samples_.size() < 2) {
-    return 0;
-  }
-  const std::int64_t spanMs = samples_.back().milliseconds - samples_.front().milliseconds;
-  if (spanMs <= 0) {
-    return 0;
-  }
-  // Bytes per millisecond are kilobytes per second.
-  return static_cast<std::int32_t>((samples_.back().bytes - samples_.front().bytes) / spanMs);
-}
-
 }  // namespace quorvane

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -27,23 +26,5 @@ struct ProgressFigures {
 [[nodiscard]] std::optional<std::int64_t> EstimateSecondsLeft(std::int64_t bytesRemaining,
                                                               std::int64_t bytesSoFar,
                                                               std::int64_t millisecondsSoFar);
-
-// The speed over the last few seconds, from the byte counts seen at given times: steady where
-// one range's speed would jump between nothing and the link's full rate.
-class RecentSpeed {
- public:
-  void Add(std::int64_t milliseconds, std::int64_t bytes);
-  // Kilobytes (1000 bytes) a second across the samples kept; 0 until two are some time apart.
-  [[nodiscard]] std::int32_t KbPerSecond() const;
-
-  static constexpr std::int64_t kWindowMs = 3000;
-
- private:
-  struct Sample {
-    std::int64_t milliseconds;
-    std::int64_t bytes;
-  };
-  std::deque<Sample> samples_;
-};
 
 }  // namespace quorvane

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "download/download_command.h"
 #include "download/md5_check.h"
 #include "download/outcome.h"
+#include "download/recent_speed.h"
 #include "download/retry_policy.h"
 #include "download/running_md5.h"
 #include "download/target_file.h"
@@ -25,8 +25,6 @@ namespace {
 
 // Ranges of 2 MiB arrive seconds apart on a slow link; the text follows the transfer in between.
 constexpr std::int64_t kRefreshMs = 200;
-// The speed is what the file grew by over about this long: single ranges come in bursts.
-constexpr std::int64_t kSpeedWindowMs = 3000;
 
 // The download page's progress text and bar during a transfer over several connections, in the
 // formats of one connection's.
@@ -34,13 +32,13 @@ class ProgressText {
  public:
   ProgressText(WindowOperations& window, Text path, Clock& clock, std::int64_t startLength)
       : window_(window), path_(std::move(path)), clock_(clock), bytes_(startLength) {
-    samples_.push_back({clock_.NowMs(), startLength});
+    speed_.Add(clock_.NowMs(), startLength);
   }
 
   void Grew(const TransferProgress& progress) {
     bytes_ = progress.bytesDone;
     total_ = progress.totalLength;
-    samples_.push_back({clock_.NowMs(), bytes_});
+    speed_.Add(clock_.NowMs(), bytes_);
     pause_.reset();
     started_ = true;
     Show();
@@ -61,11 +59,6 @@ class ProgressText {
   }
 
  private:
-  struct Sample {
-    std::int64_t ms;
-    std::int64_t bytes;
-  };
-
   void Show() {
     const std::int64_t now = clock_.NowMs();
     shownAt_ = now;
@@ -78,17 +71,7 @@ class ProgressText {
         total_ == 0
             ? 0
             : TruncateToInteger(static_cast<double>(bytes_) * 100.0 / static_cast<double>(total_));
-    ShowProgress(window_, path_, total_, Speed(now), percentage);
-  }
-
-  std::int32_t Speed(std::int64_t now) {
-    while (samples_.size() > 1 && now - samples_.front().ms > kSpeedWindowMs) {
-      samples_.pop_front();
-    }
-    const Sample& since = samples_.front();
-    const std::int64_t ms = std::max<std::int64_t>(now - since.ms, 1);
-    return TruncateToInteger(static_cast<double>(bytes_ - since.bytes) * 1000.0 / 1024.0 /
-                             static_cast<double>(ms));
+    ShowProgress(window_, path_, total_, speed_.PerSecond(now), percentage);
   }
 
   WindowOperations& window_;
@@ -96,7 +79,8 @@ class ProgressText {
   Clock& clock_;
   std::int64_t bytes_;
   std::int64_t total_ = 0;
-  std::deque<Sample> samples_;
+  // In kilobytes of 1024 bytes, as the single connection's text tells its speed.
+  RecentSpeed speed_{1024};
   std::optional<RetryNotice> pause_;
   std::int64_t pauseEnd_ = 0;
   std::int64_t shownAt_ = 0;

@@ -47,22 +47,5 @@ TEST(ProgressLine, ShowsSizePercentageSpeedAndTimeLeft) {
   EXPECT_EQ(FormatProgressLine({0, 0, 0, 0, std::nullopt}), "0 B / 0 B    0%  0 KB/s  --:-- left");
 }
 
-// Ranges land in bursts; the speed shown is the average over the last few seconds.
-TEST(RecentSpeed, AveragesOverTheLastFewSeconds) {
-  RecentSpeed speed;
-  EXPECT_EQ(speed.KbPerSecond(), 0);
-  speed.Add(0, 0);
-  EXPECT_EQ(speed.KbPerSecond(), 0);
-  // 20 KB in a burst of 1 ms, then nothing for 999 ms: 20 KB/s, not 20000 then 0.
-  speed.Add(1, 20000);
-  speed.Add(1000, 20000);
-  EXPECT_EQ(speed.KbPerSecond(), 20);
-  // Old samples leave the window: after a slow start, a fast link shows its own speed.
-  for (std::int64_t ms = 1100; ms <= 10000; ms += 100) {
-    speed.Add(ms, 20000 + (ms - 1000) * 1000);
-  }
-  EXPECT_EQ(speed.KbPerSecond(), 1000);
-}
-
 }  // namespace
 }  // namespace quorvane
