@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   RangeDownloader downloader([] { return std::make_shared<CurlHttpRequest>([] {}); },
                              std::make_shared<SteadyClock>());
   if (!downloader.Initialise(
-          [&](const Text&, std::int64_t total, std::int32_t, std::int32_t) {
+          [&](const LocalPath&, std::int64_t total, std::int32_t, std::int32_t) {
             ++ranges;
             totalLength = total;
           },
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   }
   downloader.SetChunkSize(static_cast<std::uint8_t>(kilobytes));
   downloader.SetSource(argv[1], "");
-  if (!downloader.SetTargetFile(argv[2])) return 1;
+  if (!downloader.SetTargetFile(LocalPath{argv[2]})) return 1;
 
   const auto start = std::chrono::steady_clock::now();
   const bool complete = downloader.Start();

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < 3; ++run) {
     long runCalls = 0;
     const auto start = std::chrono::steady_clock::now();
-    const Text md5 = FileMd5(path, TargetLinks::kRefuse, [&] { ++runCalls; });
+    const Text md5 = FileMd5(LocalPath{path}, TargetLinks::kRefuse, [&] { ++runCalls; });
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (md5.empty()) {

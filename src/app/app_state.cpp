@@ -32,6 +32,7 @@ void ReleaseGlobals() {
   state.downloader.reset();
   Release(state.resolvedFile.responseText);
   Release(state.resolvedFile.fileName);
+  Release(state.resolvedFile.unicodeFileName);
   Release(state.resolvedFile.fileSize);
   Release(state.resolvedFile.fileMd5);
 }

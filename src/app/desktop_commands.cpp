@@ -141,14 +141,14 @@ void DesktopCommands::Download() {
 }
 
 int DesktopCommands::Connections() {
-  return ConnectionCount(Utf8FromCp936(operations_->GetText(Control::组合框_连接数)))
+  return ConnectionCount(operations_->GetUnicodeText(Control::组合框_连接数))
       .value_or(kFewestConnections);
 }
 
 void DesktopCommands::SaveSettings() {
   // A file that cannot be written costs the next start its memory, not this run its work.
   static_cast<void>(WriteSettingsFile(settingsFile_, Connections(),
-                                      Utf8FromCp936(operations_->GetText(Control::编辑框_路径))));
+                                      operations_->GetUnicodeText(Control::编辑框_路径)));
 }
 
 bool DesktopCommands::CloseRequested() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "text/code_page.h"
+#include "text/utf8.h"
 
 namespace quorvane {
 namespace {
@@ -41,8 +41,7 @@ std::optional<int> ConnectionCount(std::string_view text) {
 }
 
 bool IsFolderText(std::string_view text) {
-  return !text.empty() && std::ranges::none_of(text, IsControl) &&
-         Utf8FromCp936(Cp936FromUtf8(text)) == text;
+  return !text.empty() && std::ranges::none_of(text, IsControl) && IsUtf8(text);
 }
 
 bool IsResolverBase(std::string_view text) {

@@ -32,8 +32,7 @@ struct UserSettings {
 
 // A count of connections written in decimal, 1 to 16; blanks around it are allowed.
 [[nodiscard]] std::optional<int> ConnectionCount(std::string_view text);
-// A folder the window can show and name files in: not empty, no control characters, and every
-// character one that code page 936 holds, so that files land where the text says.
+// A folder the window can show and name files in: UTF-8 text, not empty, no control characters.
 [[nodiscard]] bool IsFolderText(std::string_view text);
 // An http or https address with a host, without blanks or control characters.
 [[nodiscard]] bool IsResolverBase(std::string_view text);

@@ -72,8 +72,9 @@ RetrySettings RetriesOf(const RetryOptions& options) {
 // One connection, as the window downloads: Ctrl-C lets the range on its way arrive first.
 // With `hashed`, the file is hashed as it downloads, and a complete file's MD5 goes there (empty
 // when only reading the file again can tell it).
-TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer, const Text& target,
-                                         int chunkKb, const RetryOptions& retry,
+TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer,
+                                         const LocalPath& target, int chunkKb,
+                                         const RetryOptions& retry,
                                          const std::shared_ptr<RateLimit>& limit, TargetLinks links,
                                          const CommonOptions& common, ProgressDisplay& display,
                                          Text* hashed) {
@@ -88,7 +89,7 @@ TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer, 
       clock);
   const bool initialised = downloader.Initialise(
       // The speed of one range swings too much to show; the display keeps its own average.
-      [&](const Text&, std::int64_t totalLength, std::int32_t, std::int32_t) {
+      [&](const LocalPath&, std::int64_t totalLength, std::int32_t, std::int32_t) {
         // Ctrl-C stops the transfer here, after a whole range has been appended.
         if (InterruptRequested()) {
           downloader.Abort();
@@ -123,7 +124,7 @@ TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer, 
 
 // Several connections: Ctrl-C stops them at once, since every byte in the file is whole.
 // `hashed` as for one connection.
-TransferResult DownloadInParallel(const Text& url, const Text& referrer, const Text& target,
+TransferResult DownloadInParallel(const Text& url, const Text& referrer, const LocalPath& target,
                                   std::optional<int> chunkKb, int connections,
                                   const RetryOptions& retry,
                                   const std::shared_ptr<RateLimit>& limit, TargetLinks links,
@@ -178,15 +179,7 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
                            std::optional<int> chunkKb, int connections, const RetryOptions& retry,
                            std::int64_t limitRate, TargetLinks links, const Text& expectedMd5,
                            const CommonOptions& common) {
-  // The downloader names files in code page 936; a path that does not survive the trip would
-  // have the bytes land in a file of another name.
-  const Text target = Cp936FromUtf8(fileUtf8);
-  if (Utf8FromCp936(target) != fileUtf8) {
-    PrintError(
-        FormatMessage(_("the file name cannot be written in code page 936: %s"), fileUtf8.c_str()));
-    return {kExitLocalFile};
-  }
-
+  const LocalPath target{fileUtf8};
   CatchInterrupt();
   ProgressDisplay display(stderr, fileUtf8, !common.quiet);
   const std::shared_ptr<RateLimit> limit =

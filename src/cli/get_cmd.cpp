@@ -13,7 +13,6 @@
 #include "cli/terminal_text.h"
 #include "download/md5_check.h"
 #include "resolve/safe_file_name.h"
-#include "text/code_page.h"
 #include "text/folder_path.h"
 
 namespace quorvane {
@@ -52,20 +51,17 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
       resolveExit != kExitSuccess) {
     return resolveExit;
   }
-  const std::string name = Utf8FromCp936(SafeFileName(resolved.fileName));
+  const std::string name = SafeFileName(resolved.unicodeFileName);
   if (name.empty()) {
     PrintError(_("the resolved file name cannot be used as a file name"));
     return kExitFailure;
   }
   // Every missing level is made; a folder that cannot be shows up as the download's own "cannot
-  // open" outcome. A name that code page 936 cannot hold is refused with the file's below, so
-  // no folder is made under a changed name.
-  if (const Text folder = Cp936FromUtf8(options.dir); Utf8FromCp936(folder) == options.dir) {
-    std::error_code ignored;
-    // From UTF-8 explicitly: a narrow path is in the ANSI code page on Windows.
-    std::filesystem::create_directories(std::u8string(options.dir.begin(), options.dir.end()),
-                                        ignored);
-  }
+  // open" outcome.
+  std::error_code ignored;
+  // From UTF-8 explicitly: a narrow path is in the ANSI code page on Windows.
+  std::filesystem::create_directories(std::u8string(options.dir.begin(), options.dir.end()),
+                                      ignored);
   const std::string path = JoinUtf8FolderAndName(options.dir, name);
   const DownloadEnd end =
       DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt, options.connections,

@@ -10,15 +10,19 @@ namespace {
 
 // Texts are code page 936 inside; an absent field is null rather than "", so `jq '.md5 //'`
 // and the like tell it apart.
-nlohmann::ordered_json JsonText(const Text& text) {
-  if (text.empty()) {
+nlohmann::ordered_json JsonUtf8(const std::string& utf8) {
+  if (utf8.empty()) {
     return nullptr;
   }
-  return Utf8FromCp936(text);
+  return utf8;
+}
+
+nlohmann::ordered_json JsonText(const Text& text) {
+  return JsonUtf8(Utf8FromCp936(text));
 }
 
 nlohmann::ordered_json ResolvedObject(const ResolvedFile& resolved) {
-  return {{"name", JsonText(resolved.fileName)},
+  return {{"name", JsonUtf8(resolved.unicodeFileName)},
           {"size", JsonText(resolved.fileSize)},
           {"md5", JsonText(resolved.fileMd5)},
           {"address", JsonText(resolved.downloadAddress)}};

@@ -17,7 +17,9 @@
 namespace quorvane {
 
 std::array<std::string, 4> ResolvedFieldLines(const ResolvedFile& resolved) {
-  return {FormatMessage(_("Name: %s"), Utf8FromCp936(resolved.fileName).c_str()),
+  // The name with every character it was given; the window's result box shows what code page
+  // 936 can.
+  return {FormatMessage(_("Name: %s"), resolved.unicodeFileName.c_str()),
           FormatMessage(_("Size: %s"), Utf8FromCp936(resolved.fileSize).c_str()),
           FormatMessage(_("MD5: %s"), Utf8FromCp936(resolved.fileMd5).c_str()),
           FormatMessage(_("Address: %s"), Utf8FromCp936(resolved.downloadAddress).c_str())};

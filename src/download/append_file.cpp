@@ -11,8 +11,6 @@
 #include <string>
 #include <utility>
 
-#include "text/code_page.h"
-
 namespace quorvane {
 
 namespace {
@@ -30,10 +28,10 @@ bool IsSymbolicLink(const std::string& name) {
 
 }  // namespace
 
-AppendFile::OpenResult AppendFile::Open(const Text& path, TargetLinks links) {
+AppendFile::OpenResult AppendFile::Open(const LocalPath& path, TargetLinks links) {
   Close();
   failureReason_.clear();
-  const std::string name = Utf8FromCp936(path);
+  const std::string& name = path.utf8;
   // Refused at the open itself, so that no link can be planted between a check and the open.
   // Readable too, so that the file can be hashed as it grows; a file we may only write is
   // still appended to.

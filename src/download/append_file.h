@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "text/local_path.h"
 #include "text/text.h"
 
 namespace quorvane {
@@ -25,9 +26,9 @@ class AppendFile {
   AppendFile& operator=(const AppendFile&) = delete;
   ~AppendFile() { Close(); }
 
-  // `path` in code page 936. kFailed also when someone else holds the file; kSymbolicLink only
-  // when links are refused and the name is one.
-  [[nodiscard]] OpenResult Open(const Text& path, TargetLinks links);
+  // kFailed also when someone else holds the file; kSymbolicLink only when links are refused
+  // and the name is one.
+  [[nodiscard]] OpenResult Open(const LocalPath& path, TargetLinks links);
   // The length the file had when it was opened.
   [[nodiscard]] std::int64_t Length() const { return length_; }
   // Writes every byte at the end of the file. False when that fails; whatever was written

@@ -26,7 +26,7 @@ HANDLE OpenWide(const std::wstring& name, DWORD disposition, TargetLinks links) 
 
 }  // namespace
 
-AppendFile::OpenResult AppendFile::Open(const Text& path, TargetLinks links) {
+AppendFile::OpenResult AppendFile::Open(const LocalPath& path, TargetLinks links) {
   Close();
   failureReason_.clear();
   const std::wstring name = WideFileName(path);

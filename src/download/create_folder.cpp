@@ -2,17 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <string>
-
-#include "text/code_page.h"
-
 namespace quorvane {
 
-void CreateFolderWhenMissing(const Text& folder) {
-  const std::string path = Utf8FromCp936(folder);
+void CreateFolderWhenMissing(const LocalPath& folder) {
+  const char* path = folder.utf8.c_str();
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    ::mkdir(path.c_str(), 0777);
+  if (::stat(path, &status) != 0) {
+    ::mkdir(path, 0777);
   }
 }
 

@@ -5,7 +5,7 @@
 
 namespace quorvane {
 
-void CreateFolderWhenMissing(const Text& folder) {
+void CreateFolderWhenMissing(const LocalPath& folder) {
   // Fails harmlessly when something is already there under the name.
   ::CreateDirectoryW(WideFileName(folder).c_str(), nullptr);
 }

@@ -5,6 +5,7 @@
 #include "download/outcome.h"
 #include "text/code_page.h"
 #include "text/folder_path.h"
+#include "text/local_path.h"
 #include "ui/control.h"
 
 namespace quorvane {
@@ -26,18 +27,18 @@ Text OutcomeWithMd5Check(const Text& outcome, const Text& url, const RangeDownlo
 
 }  // namespace
 
-void ShowProgress(WindowOperations& window, const Text& targetPath, std::int64_t totalLength,
+void ShowProgress(WindowOperations& window, const LocalPath& targetPath, std::int64_t totalLength,
                   std::int32_t speedKbPerS, std::int32_t percentage) {
   static const Text kSize = Cp936FromUtf8("\r\n文件尺寸：");
   static const Text kProgress = Cp936FromUtf8("Bit\r\n下载进度：");
   static const Text kSpeed = Cp936FromUtf8("%\r\n下载速度：");
   window.SetProgressPosition(Control::进度条1, percentage);
   window.SetText(Control::透明标签1,
-                 Concat(targetPath, kSize, NumberToText(totalLength), kProgress,
+                 Concat(Cp936FromUtf8(targetPath.utf8), kSize, NumberToText(totalLength), kProgress,
                         NumberToText(percentage), kSpeed, NumberToText(speedKbPerS), " KB/S"));
 }
 
-void ShowRetry(WindowOperations& window, const Text& targetPath, const RetryNotice& notice,
+void ShowRetry(WindowOperations& window, const LocalPath& targetPath, const RetryNotice& notice,
                std::int64_t msLeft) {
   static const Text kFailed = Cp936FromUtf8("\r\n下载出错：");
   static const Text kAtOnce = Cp936FromUtf8("\r\n立即重试（第 ");
@@ -48,13 +49,13 @@ void ShowRetry(WindowOperations& window, const Text& targetPath, const RetryNoti
                         ? kAtOnce
                         : Concat(Text("\r\n"), NumberToText((msLeft + 999) / 1000), kSecondsLeft);
   window.SetText(Control::透明标签1,
-                 Concat(targetPath, kFailed, notice.cause.text, when, NumberToText(notice.inRow),
-                        kOf, NumberToText(notice.retries), kTimes));
+                 Concat(Cp936FromUtf8(targetPath.utf8), kFailed, notice.cause.text, when,
+                        NumberToText(notice.inRow), kOf, NumberToText(notice.retries), kTimes));
 }
 
-void OnProgress(WindowOperations& window, const Text& targetPath, std::int64_t totalLength,
+void OnProgress(WindowOperations& window, const LocalPath& targetPath, std::int64_t totalLength,
                 std::int32_t speedKbPerS, std::int32_t percentage) {
-  ShowProgress(window, Text(targetPath), totalLength, speedKbPerS, percentage);
+  ShowProgress(window, targetPath, totalLength, speedKbPerS, percentage);
 }
 
 void OnFinished(WindowOperations& window, const Text& /*url*/, std::int32_t /*status*/,
@@ -66,12 +67,17 @@ bool DownloadAddressReady(WindowOperations& window, const ResolvedFile& resolved
   static const Text kNoAddress = Cp936FromUtf8("下载地址不正确，请检查地址是否已经解析！");
   static const Text kReminder = Cp936FromUtf8("友情提醒：");
 
-  CreateFolderWhenMissing(window.GetText(Control::编辑框_路径));
+  CreateFolderWhenMissing(LocalPath{window.GetUnicodeText(Control::编辑框_路径)});
   if (resolved.downloadAddress.empty()) {
     window.MessageBoxWithTitle(kNoAddress, WindowOperations::kOkButton, kReminder);
     return false;
   }
   return true;
+}
+
+LocalPath ChosenTargetFile(WindowOperations& window) {
+  return LocalPath{JoinUtf8FolderAndName(window.GetUnicodeText(Control::编辑框_路径),
+                                         window.GetUnicodeText(Control::编辑框_名称))};
 }
 
 void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
@@ -82,7 +88,7 @@ void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
   // Only the first click's routines are kept; they reach the same window, resolve record and
   // downloader every time.
   downloader.Initialise(
-      [&window](const Text& targetPath, std::int64_t totalLength, std::int32_t speedKbPerS,
+      [&window](const LocalPath& targetPath, std::int64_t totalLength, std::int32_t speedKbPerS,
                 std::int32_t percentage) {
         OnProgress(window, targetPath, totalLength, speedKbPerS, percentage);
       },
@@ -93,8 +99,7 @@ void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
                    OutcomeWithMd5Check(statusMessage, url, downloader, resolved, whileWaiting),
                    percentage);
       });
-  downloader.SetTargetFile(JoinFolderAndName(window.GetText(Control::编辑框_路径),
-                                             window.GetText(Control::编辑框_名称)));
+  downloader.SetTargetFile(ChosenTargetFile(window));
   downloader.SetSource(resolved.downloadAddress, Text());
   downloader.SetChunkSize(kDefaultChunkKilobytes);
   downloader.SetHashing(IsMd5Text(resolved.fileMd5), whileWaiting);

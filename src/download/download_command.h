@@ -4,29 +4,32 @@
 #include <functional>
 
 #include "download/range_downloader.h"
+#include "text/local_path.h"
 #include "text/text.h"
 #include "ui/resolved_file.h"
 #include "ui/window_operations.h"
 
 namespace quorvane {
 
-// Shows the path, size, percentage and speed on the download page.
-void ShowProgress(WindowOperations& window, const Text& targetPath, std::int64_t totalLength,
+// Shows the path (as far as code page 936 can), size, percentage and speed on the download page.
+void ShowProgress(WindowOperations& window, const LocalPath& targetPath, std::int64_t totalLength,
                   std::int32_t speedKbPerS, std::int32_t percentage);
 // The downloader's progress routine.
-void OnProgress(WindowOperations& window, const Text& targetPath, std::int64_t totalLength,
+void OnProgress(WindowOperations& window, const LocalPath& targetPath, std::int64_t totalLength,
                 std::int32_t speedKbPerS, std::int32_t percentage);
 // The downloader's finished routine: the outcome text in a message box.
 void OnFinished(WindowOperations& window, const Text& url, std::int32_t status,
                 const Text& statusMessage, std::int32_t percentage);
 
 // Shows on the download page that a retry is waited for: its cause and the seconds left.
-void ShowRetry(WindowOperations& window, const Text& targetPath, const RetryNotice& notice,
+void ShowRetry(WindowOperations& window, const LocalPath& targetPath, const RetryNotice& notice,
                std::int64_t msLeft);
 
 // The download button's first steps: makes the chosen folder when it is missing, and warns when
 // nothing has been resolved yet, which ends the click.
 [[nodiscard]] bool DownloadAddressReady(WindowOperations& window, const ResolvedFile& resolved);
+// The file the download button writes: the name box's name in the folder box's folder.
+[[nodiscard]] LocalPath ChosenTargetFile(WindowOperations& window);
 
 // The download button: downloads the last resolved file into the chosen folder, blocking until
 // the transfer has ended, retrying failures that may pass. A complete file is then checked

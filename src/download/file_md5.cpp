@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "download/md5_hash.h"
-#include "text/code_page.h"
 #include "ui/keep_painted_period.h"
 
 namespace quorvane {
@@ -32,8 +31,8 @@ struct Descriptor {
 
 }  // namespace
 
-Text FileMd5(const Text& path, TargetLinks links, const std::function<void()>& whileHashing) {
-  const std::string name = Utf8FromCp936(path);
+Text FileMd5(const LocalPath& path, TargetLinks links, const std::function<void()>& whileHashing) {
+  const std::string& name = path.utf8;
   // Not blocking, so that something other than a file planted under the name (a pipe) cannot
   // hold the program; it is refused below.
   const Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK |

@@ -8,7 +8,6 @@
 
 #include "download/md5_hash.h"
 #include "download/windows_file.h"
-#include "text/code_page.h"
 #include "ui/keep_painted_period.h"
 
 namespace quorvane {
@@ -19,7 +18,7 @@ constexpr std::size_t kBlockBytes = std::size_t{1024} * 1024;
 
 }  // namespace
 
-Text FileMd5(const Text& path, TargetLinks links, const std::function<void()>& whileHashing) {
+Text FileMd5(const LocalPath& path, TargetLinks links, const std::function<void()>& whileHashing) {
   const WindowsFile file(::CreateFileW(WideFileName(path).c_str(), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                        WindowsFile::OpenFlags(links), nullptr));

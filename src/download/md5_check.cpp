@@ -32,13 +32,13 @@ Outcome Md5Outcome(const Text& actual, const Text& expected) {
           Concat(OutcomeText(OutcomeCode::kMd5Mismatch), kExpected, expected, kActual, actual)};
 }
 
-Text FinishedFileMd5(const Text& hashed, const Text& path, TargetLinks links,
+Text FinishedFileMd5(const Text& hashed, const LocalPath& path, TargetLinks links,
                      const std::function<void()>& whileHashing) {
   return hashed.empty() ? FileMd5(path, links, whileHashing) : hashed;
 }
 
-Outcome CheckFileMd5(const Text& hashed, const Text& path, const Text& expected, TargetLinks links,
-                     const std::function<void()>& whileHashing) {
+Outcome CheckFileMd5(const Text& hashed, const LocalPath& path, const Text& expected,
+                     TargetLinks links, const std::function<void()>& whileHashing) {
   return Md5Outcome(FinishedFileMd5(hashed, path, links, whileHashing), expected);
 }
 

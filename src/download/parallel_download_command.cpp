@@ -14,9 +14,8 @@
 #include "download/running_md5.h"
 #include "download/target_file.h"
 #include "download/transfer_engine.h"
-#include "text/folder_path.h"
+#include "text/local_path.h"
 #include "text/text.h"
-#include "ui/control.h"
 #include "ui/keep_painted_period.h"
 
 namespace quorvane {
@@ -30,7 +29,7 @@ constexpr std::int64_t kRefreshMs = 200;
 // formats of one connection's.
 class ProgressText {
  public:
-  ProgressText(WindowOperations& window, Text path, Clock& clock, std::int64_t startLength)
+  ProgressText(WindowOperations& window, LocalPath path, Clock& clock, std::int64_t startLength)
       : window_(window), path_(std::move(path)), clock_(clock), bytes_(startLength) {
     speed_.Add(clock_.NowMs(), startLength);
   }
@@ -75,7 +74,7 @@ class ProgressText {
   }
 
   WindowOperations& window_;
-  Text path_;
+  LocalPath path_;
   Clock& clock_;
   std::int64_t bytes_;
   std::int64_t total_ = 0;
@@ -95,8 +94,7 @@ void ParallelDownloadCommand(WindowOperations& window, const ResolvedFile& resol
     return;
   }
   const auto whileWaiting = [&how] { return how.whileWaiting && how.whileWaiting(); };
-  const Text target =
-      JoinFolderAndName(window.GetText(Control::编辑框_路径), window.GetText(Control::编辑框_名称));
+  const LocalPath target = ChosenTargetFile(window);
   AppendFile file;
   Outcome outcome = OpenTargetFile(file, target, TargetLinks::kRefuse);
   Text hashed;

@@ -42,7 +42,7 @@ void RangeDownloader::Uninitialise() {
   hashing_ = false;
   whileHashing_ = nullptr;
   fileMd5_.clear();
-  targetPath_.clear();
+  targetPath_ = {};
   targetLinks_ = TargetLinks::kRefuse;
   outcome_ = {};
   referrer_.clear();
@@ -104,7 +104,7 @@ void RangeDownloader::SetSource(const Text& url, const Text& referrer) {
   referrer_ = referrer;
 }
 
-bool RangeDownloader::SetTargetFile(const Text& path, TargetLinks links) {
+bool RangeDownloader::SetTargetFile(const LocalPath& path, TargetLinks links) {
   if (!initialised_ || busy_) {
     return false;
   }

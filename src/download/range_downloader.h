@@ -10,6 +10,7 @@
 #include "download/outcome.h"
 #include "download/retry_policy.h"
 #include "download/transfer_engine.h"
+#include "text/local_path.h"
 #include "text/text.h"
 
 namespace quorvane {
@@ -19,7 +20,7 @@ inline constexpr std::uint8_t kDefaultChunkKilobytes = 20;
 
 // Called after each range with the local path, the remote file's size, the speed of the last
 // request and the share of the file present.
-using ProgressRoutine = std::function<void(const Text& targetPath, std::int64_t totalLength,
+using ProgressRoutine = std::function<void(const LocalPath& targetPath, std::int64_t totalLength,
                                            std::int32_t speedKbPerS, std::int32_t percentage)>;
 // Called once when a Start ends, with the outcome's text; its code is outcome().
 using FinishedRoutine = std::function<void(const Text& url, std::int32_t status,
@@ -52,7 +53,7 @@ class RangeDownloader {
   void SetChunkSize(std::uint8_t kilobytes);
   void SetSource(const Text& url, const Text& referrer);
   // A name that came from a server keeps the default: never opened through a symbolic link.
-  bool SetTargetFile(const Text& path, TargetLinks links = TargetLinks::kRefuse);
+  bool SetTargetFile(const LocalPath& path, TargetLinks links = TargetLinks::kRefuse);
   // Failures that may pass are retried as `retry` says, telling `retrying` about each pause.
   // Initialise turns retries off: the first failure ends the transfer.
   void SetRetries(const RetrySettings& retry, RetryRoutine retrying);
@@ -76,7 +77,7 @@ class RangeDownloader {
   // The last Start's outcome; its text is the status message.
   [[nodiscard]] const Outcome& outcome() const { return outcome_; }
   [[nodiscard]] const Text& statusMessage() const { return outcome_.text; }
-  [[nodiscard]] const Text& targetPath() const { return targetPath_; }
+  [[nodiscard]] const LocalPath& targetPath() const { return targetPath_; }
   [[nodiscard]] TargetLinks targetLinks() const { return targetLinks_; }
   [[nodiscard]] bool busy() const { return busy_; }
   [[nodiscard]] std::int64_t bytesDone() const { return bytesDone_; }
@@ -102,7 +103,7 @@ class RangeDownloader {
   Text referrer_;
   std::int32_t timeoutMs_ = 0;
   Outcome outcome_;
-  Text targetPath_;
+  LocalPath targetPath_;
   TargetLinks targetLinks_ = TargetLinks::kRefuse;
   bool busy_ = false;
   std::int64_t bytesDone_ = 0;

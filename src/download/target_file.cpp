@@ -2,7 +2,7 @@
 
 namespace quorvane {
 
-Outcome OpenTargetFile(AppendFile& file, const Text& path, TargetLinks links) {
+Outcome OpenTargetFile(AppendFile& file, const LocalPath& path, TargetLinks links) {
   switch (file.Open(path, links)) {
     case AppendFile::OpenResult::kOpened:
       return {};

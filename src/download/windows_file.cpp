@@ -2,14 +2,12 @@
 
 #include <utility>
 
-#include "text/code_page.h"
 #include "text/wide_text.h"
 
 namespace quorvane {
 
-std::wstring WideFileName(const Text& path) {
-  const std::u16string utf16 = Utf16FromCp936(path);
-  return {utf16.begin(), utf16.end()};
+std::wstring WideFileName(const LocalPath& path) {
+  return WideFromUtf8(path.utf8);
 }
 
 std::string SystemErrorText(DWORD error) {

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "download/append_file.h"
-#include "text/text.h"
+#include "text/local_path.h"
 
 namespace quorvane {
 
-// A file name in code page 936 as the wide-character file API takes it.
-[[nodiscard]] std::wstring WideFileName(const Text& path);
+// A file name as the wide-character file API takes it.
+[[nodiscard]] std::wstring WideFileName(const LocalPath& path);
 
 // The system's text for `error`, in the user's language, as UTF-8 without the line break it
 // ends with.

@@ -26,9 +26,9 @@ wxString ToWx(const Text& text) {
   return wxString::FromUTF8(Utf8FromCp936(text));
 }
 
-Text FromWx(const wxString& text) {
+std::string Utf8FromWx(const wxString& text) {
   const wxScopedCharBuffer utf8 = text.utf8_str();
-  return Cp936FromUtf8(std::string_view(utf8.data(), utf8.length()));
+  return {utf8.data(), utf8.length()};
 }
 
 // A message box of one OK button and no icon, whose text can be copied with Ctrl+C as
@@ -79,27 +79,36 @@ WxWindowOperations::WxWindowOperations(MainFrame& frame, std::function<void()> k
     : BusyWindowOperations(OrKeepPainted(std::move(keepPainted)), wxID_CANCEL), frame_(frame) {}
 
 Text WxWindowOperations::GetText(Control control) {
-  wxWindow* widget = frame_.Widget(control);
-  if (auto* box = dynamic_cast<wxTextCtrl*>(widget)) {
-    return FromWx(box->GetValue());
-  }
-  if (auto* label = dynamic_cast<wxStaticText*>(widget)) {
-    return FromWx(label->GetLabelText());
-  }
-  if (auto* choice = dynamic_cast<wxChoice*>(widget)) {
-    return FromWx(choice->GetStringSelection());
-  }
-  return widget == nullptr ? Text() : FromWx(widget->GetLabel());
+  return Cp936FromUtf8(GetUnicodeText(control));
 }
 
 void WxWindowOperations::SetText(Control control, const Text& text) {
+  SetUnicodeText(control, Utf8FromCp936(text));
+}
+
+std::string WxWindowOperations::GetUnicodeText(Control control) {
   wxWindow* widget = frame_.Widget(control);
   if (auto* box = dynamic_cast<wxTextCtrl*>(widget)) {
-    box->ChangeValue(ToWx(text));
+    return Utf8FromWx(box->GetValue());
+  }
+  if (auto* label = dynamic_cast<wxStaticText*>(widget)) {
+    return Utf8FromWx(label->GetLabelText());
+  }
+  if (auto* choice = dynamic_cast<wxChoice*>(widget)) {
+    return Utf8FromWx(choice->GetStringSelection());
+  }
+  return widget == nullptr ? std::string() : Utf8FromWx(widget->GetLabel());
+}
+
+void WxWindowOperations::SetUnicodeText(Control control, const std::string& utf8) {
+  const wxString text = wxString::FromUTF8(utf8);
+  wxWindow* widget = frame_.Widget(control);
+  if (auto* box = dynamic_cast<wxTextCtrl*>(widget)) {
+    box->ChangeValue(text);
   } else if (auto* label = dynamic_cast<wxStaticText*>(widget)) {
-    label->SetLabelText(ToWx(text));
+    label->SetLabelText(text);
   } else if (widget != nullptr) {
-    widget->SetLabel(ToWx(text));
+    widget->SetLabel(text);
   }
   RepaintWhileBusy();
 }

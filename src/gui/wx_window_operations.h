@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "app/busy_window_operations.h"
 
@@ -18,6 +19,8 @@ class WxWindowOperations : public BusyWindowOperations {
 
   Text GetText(Control control) override;
   void SetText(Control control, const Text& text) override;
+  std::string GetUnicodeText(Control control) override;
+  void SetUnicodeText(Control control, const std::string& utf8) override;
   void SetTimerPeriod(Control timer, int milliseconds) override;
   void SetProgressPosition(Control bar, int position) override;
   void ShowWindow() override;

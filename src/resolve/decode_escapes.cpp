@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "text/code_page.h"
+#include "text/utf8.h"
 
 namespace quorvane {
 namespace {
@@ -121,14 +122,24 @@ Text ReplaceAll(const Text& text, const Text& find, const Text& replacement) {
   return ReplaceText(text, find, replacement, 1, std::nullopt, true);
 }
 
+// No byte of a longer UTF-8 character matches the start of another, so bytes are compared.
+std::string ReplaceAllUtf8(std::string text, std::string_view find, std::string_view replacement) {
+  for (std::size_t at = text.find(find); at != std::string::npos;
+       at = text.find(find, at + replacement.size())) {
+    text.replace(at, find.size(), replacement);
+  }
+  return text;
+}
+
 }  // namespace
 
-Text DecodeEscapes(const Text& text) {
+std::string DecodeEscapes(const Text& text) {
   // CR LF and the apostrophe are stood in for while the text is read as a literal, and the
   // stand-ins are turned back afterwards wherever they appear, also where they came from the
   // text itself or from an escape.
   static const Text kCrLfStandIn = "{$}";
   static const Text kApostropheStandIn = Cp936FromUtf8("\u2019");
+  static constexpr std::string_view kUtf8ApostropheStandIn = "\u2019";
 
   Text protectedText = ReplaceAll(text, "\r\n", kCrLfStandIn);
   if (!protectedText.empty() && protectedText.front() == '\r') protectedText.erase(0, 1);
@@ -137,9 +148,9 @@ Text DecodeEscapes(const Text& text) {
 
   const auto literal = ReadStringLiteral(Utf16FromCp936(protectedText));
   if (!literal) return {};
-  Text decoded = Cp936FromUtf16(Unescape(*literal));
-  decoded = ReplaceAll(decoded, kApostropheStandIn, "'");
-  return ReplaceAll(decoded, kCrLfStandIn, "\r\n");
+  std::string decoded = Utf8FromUtf16(Unescape(*literal));
+  decoded = ReplaceAllUtf8(std::move(decoded), kUtf8ApostropheStandIn, "'");
+  return ReplaceAllUtf8(std::move(decoded), kCrLfStandIn, "\r\n");
 }
 
 }  // namespace quorvane

@@ -18,7 +18,7 @@ void ResolveCommand(HttpClient& client, WindowOperations& window, ResolvedFile& 
   }
   // The name box names the file the download writes, so a name from the reply must not reach
   // outside the chosen folder; the result box and the record keep the name as decoded.
-  window.SetText(Control::编辑框_名称, SafeFileName(resolved.fileName));
+  window.SetUnicodeText(Control::编辑框_名称, SafeFileName(resolved.unicodeFileName));
 }
 
 }  // namespace quorvane

@@ -8,7 +8,7 @@
 namespace quorvane {
 
 // The resolve button: sends the share link exactly as typed to the resolving service, keeps
-// the reply and its fields in `resolved` (all five replaced, also by empty texts when the
+// the reply and its fields in `resolved` (all replaced, also by empty texts when the
 // request fails), appends the four labelled lines to the result box and puts the name, made
 // safe as a single file name, into the file name box.
 void ResolveCommand(HttpClient& client, WindowOperations& window, ResolvedFile& resolved,

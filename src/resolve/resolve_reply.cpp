@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "resolve/decode_escapes.h"
+#include "text/code_page.h"
 
 namespace quorvane {
 
@@ -11,7 +12,8 @@ ResolvedFile ReadResolveReply(Text reply) {
   // name, address and MD5 are found only when another member follows them; the size ends at
   // its quote and is found anywhere.
   ResolvedFile resolved;
-  resolved.fileName = DecodeEscapes(TextBetween(reply, "\"name\": \"", "\", "));
+  resolved.unicodeFileName = DecodeEscapes(TextBetween(reply, "\"name\": \"", "\", "));
+  resolved.fileName = Cp936FromUtf8(resolved.unicodeFileName);
   resolved.fileSize = TextBetween(reply, "\"size\": \"", "\"");
   resolved.downloadAddress = TextBetween(reply, "\"download\": \"", "\", ");
   resolved.fileMd5 = TextBetween(reply, "\"md5\": \"", "\", ");

@@ -2,36 +2,31 @@
 
 #include <cstddef>
 
-#include "text/character_walk.h"
+#include "text/utf8.h"
 
 namespace quorvane {
 namespace {
 
-bool IsUnsafeAscii(unsigned char b) {
-  return b < 0x20 || b == 0x7F || b == '/' || b == '\\';
+// C0 and C1 controls, DEL, and both separators.
+bool IsUnsafe(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == '/' || c == '\\';
 }
 
 }  // namespace
 
-Text SafeFileName(const Text& name) {
+std::string SafeFileName(const std::string& name) {
   if (name == "." || name == "..") return {};
-  // Walks by characters so that a second byte equal to "\" stays part of its character, but
-  // only over well-formed pairs: a lead byte before an ASCII byte would otherwise shield a "/"
-  // that the conversion to the desktop's encoding later sets free.
-  Text safe;
+  // Walks by characters, so that a byte that starts none cannot shield the byte after it.
+  std::string safe;
   safe.reserve(name.size());
   for (std::size_t i = 0; i < name.size();) {
-    const auto b = static_cast<unsigned char>(name[i]);
-    if (b < 0x80) {
-      safe += IsUnsafeAscii(b) ? '_' : name[i];
-      ++i;
-    } else if (Cp936PairWidth(name, i) == 2) {
-      safe.append(name, i, 2);
-      i += 2;
+    const Utf8Character character = ReadUtf8Character(name, i);
+    if (character.valid && !IsUnsafe(character.codePoint)) {
+      safe.append(name, i, character.length);
     } else {
       safe += '_';
-      ++i;
     }
+    i += character.length;
   }
   return safe;
 }

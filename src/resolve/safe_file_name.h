@@ -1,12 +1,12 @@
 #pragma once
 
-#include "text/text.h"
+#include <string>
 
 namespace quorvane {
 
-// A resolved name made safe to join to the chosen folder as one file name: "/", "\", control
-// characters and bytes that start no code-page-936 character become "_"; "." and ".." become
+// A resolved name (UTF-8) made safe to join to the chosen folder as one file name: "/", "\",
+// control characters and bytes that start no UTF-8 character become "_"; "." and ".." become
 // the empty text, which no file can be opened under. Other characters stay as they are.
-[[nodiscard]] Text SafeFileName(const Text& name);
+[[nodiscard]] std::string SafeFileName(const std::string& name);
 
 }  // namespace quorvane

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "text/text.h"
-
 namespace quorvane {
 
 // Which characters end a folder and which one is put between a folder and a name: "/" on
@@ -15,12 +13,9 @@ inline constexpr PathStyle kNativePathStyle = PathStyle::kWindows;
 inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
 #endif
 
-// The path of `name` in `folder` (both code page 936): a folder that does not end with a
-// separator gets one between the two. An empty folder leaves the name as it is, in the current
-// folder, rather than making it a file at the root.
-[[nodiscard]] Text JoinFolderAndName(const Text& folder, const Text& name,
-                                     PathStyle style = kNativePathStyle);
-// The same for UTF-8 paths.
+// The path of `name` in `folder` (both UTF-8): a folder that does not end with a separator gets
+// one between the two. An empty folder leaves the name as it is, in the current folder, rather
+// than making it a file at the root.
 [[nodiscard]] std::string JoinUtf8FolderAndName(const std::string& folder, const std::string& name,
                                                 PathStyle style = kNativePathStyle);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "text/text.h"
 #include "ui/control.h"
 
@@ -16,6 +18,10 @@ class WindowOperations {
   [[nodiscard]] virtual Text GetText(Control control) = 0;
   // Replaces the whole text; callers do not compare first, so an equal text is set again.
   virtual void SetText(Control control, const Text& text) = 0;
+  // The same in UTF-8, for the folder and name boxes: they name local files, whose names may
+  // hold characters that code page 936 has not.
+  [[nodiscard]] virtual std::string GetUnicodeText(Control control) = 0;
+  virtual void SetUnicodeText(Control control, const std::string& utf8) = 0;
   // Setting the period a timer already has leaves it running undisturbed, so its next tick
   // is not pushed back; 0 or less stops it.
   virtual void SetTimerPeriod(Control timer, int milliseconds) = 0;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "text/code_page.h"
+#include "text/wide_text.h"
 #include "wingui/main_window.h"
 
 namespace quorvane {
@@ -18,13 +19,12 @@ std::wstring ToWide(const Text& text) {
   return {utf16.begin(), utf16.end()};
 }
 
-Text WindowText(HWND widget) {
+std::wstring WindowText(HWND widget) {
   const int length = ::GetWindowTextLengthW(widget);
-  std::u16string utf16(static_cast<std::size_t>(std::max(length, 0)) + 1, u'\0');
-  const int copied = ::GetWindowTextW(widget, reinterpret_cast<wchar_t*>(utf16.data()),
-                                      static_cast<int>(utf16.size()));
-  utf16.resize(static_cast<std::size_t>(std::max(copied, 0)));
-  return Cp936FromUtf16(utf16);
+  std::wstring text(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
+  const int copied = ::GetWindowTextW(widget, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+  return text;
 }
 
 }  // namespace
@@ -34,12 +34,28 @@ WinWindowOperations::WinWindowOperations(MainWindow& window, std::function<void(
 
 Text WinWindowOperations::GetText(Control control) {
   HWND widget = window_.Widget(control);
-  return widget == nullptr ? Text() : WindowText(widget);
+  if (widget == nullptr) {
+    return {};
+  }
+  const std::wstring text = WindowText(widget);
+  return Cp936FromUtf16(std::u16string(text.begin(), text.end()));
 }
 
 void WinWindowOperations::SetText(Control control, const Text& text) {
   if (HWND widget = window_.Widget(control); widget != nullptr) {
     ::SetWindowTextW(widget, ToWide(text).c_str());
+  }
+  RepaintWhileBusy();
+}
+
+std::string WinWindowOperations::GetUnicodeText(Control control) {
+  HWND widget = window_.Widget(control);
+  return widget == nullptr ? std::string() : Utf8FromWide(WindowText(widget));
+}
+
+void WinWindowOperations::SetUnicodeText(Control control, const std::string& utf8) {
+  if (HWND widget = window_.Widget(control); widget != nullptr) {
+    ::SetWindowTextW(widget, WideFromUtf8(utf8).c_str());
   }
   RepaintWhileBusy();
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 #include "app/busy_window_operations.h"
 
@@ -22,6 +23,8 @@ class WinWindowOperations : public BusyWindowOperations {
 
   Text GetText(Control control) override;
   void SetText(Control control, const Text& text) override;
+  std::string GetUnicodeText(Control control) override;
+  void SetUnicodeText(Control control, const std::string& utf8) override;
   void SetTimerPeriod(Control timer, int milliseconds) override;
   void SetProgressPosition(Control bar, int position) override;
   void ShowWindow() override;

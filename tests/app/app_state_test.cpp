@@ -39,11 +39,11 @@ TEST(AppState, ReleaseGlobalsFreesEverythingInItsOrder) {
   EXPECT_FALSE(Globals().downloader->initialised());
   EXPECT_EQ(requestsMade, 0);
   ASSERT_TRUE(Globals().downloader->Initialise(nullptr, nullptr));
-  Globals().resolvedFile = {"http://host/a.zip", "{reply}", "a.zip", "900", "md5"};
+  Globals().resolvedFile = {"http://host/a.zip", "{reply}", "a.zip", "900", "md5", "a.zip"};
 
   ReleaseGlobals();
 
-  // The address goes before the downloader, the other four after it.
+  // The address goes before the downloader, the others after it.
   EXPECT_TRUE(addressGone);
   EXPECT_FALSE(replyGone);
   EXPECT_EQ(Globals().downloader, nullptr);
@@ -53,6 +53,7 @@ TEST(AppState, ReleaseGlobalsFreesEverythingInItsOrder) {
   EXPECT_EQ(released.fileName, "");
   EXPECT_EQ(released.fileSize, "");
   EXPECT_EQ(released.fileMd5, "");
+  EXPECT_EQ(released.unicodeFileName, "");
 
   ReleaseGlobals();
   EXPECT_EQ(Globals().downloader, nullptr);

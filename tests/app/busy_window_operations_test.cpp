@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "text/code_page.h"
@@ -18,6 +19,10 @@ class RecordingBusyWindow : public BusyWindowOperations {
 
   Text GetText(Control /*control*/) override { return {}; }
   void SetText(Control /*control*/, const Text& /*text*/) override { RepaintWhileBusy(); }
+  std::string GetUnicodeText(Control /*control*/) override { return {}; }
+  void SetUnicodeText(Control /*control*/, const std::string& /*utf8*/) override {
+    RepaintWhileBusy();
+  }
   void SetTimerPeriod(Control /*timer*/, int /*milliseconds*/) override {}
   void SetProgressPosition(Control /*bar*/, int /*position*/) override { RepaintWhileBusy(); }
   void ShowWindow() override {}

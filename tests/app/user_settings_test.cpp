@@ -31,8 +31,9 @@ TEST(UserSettingsTest, EachValueIsTakenOnlyWhenItMakesSense) {
       {"", "/\xff\xfe", "file:///etc/passwd", defaults},
       {"１", "/a\x01", "javascript:alert(1)", defaults},
       {"3.5", "/ok/", "http://h\r\nX: y", {1, "/ok/", defaults.resolverBase}},
-      // Characters that code page 936 cannot hold would name another file.
-      {"2", "/\xf0\x9f\x98\x80/", "http://h/", {2, defaults.folder, "http://h/"}},
+      // Any character, also one that code page 936 has not got; but text.
+      {"2", "/home/Łukasz Ørsted/😀/", "http://h/", {2, "/home/Łukasz Ørsted/😀/", "http://h/"}},
+      {"2", "/a\xc0\xaf", "http://h/", {2, defaults.folder, "http://h/"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.connections) + " | " + c.folder + " | " + c.base);

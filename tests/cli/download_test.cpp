@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -164,15 +165,41 @@ TEST_F(DownloadCommand, WritesThroughALinkTheUserNames) {
   EXPECT_TRUE(ReadWholeFile(real) == data_);
 }
 
-TEST_F(DownloadCommand, RefusesAFileNameTheDownloaderCannotWrite) {
-  const std::string target = folder_ + "/emoji-\xF0\x9F\x98\x80.bin";
+// FILE in any characters; a folder that is a file fails with the local-file outcome. Nothing
+// lands anywhere else.
+TEST_F(DownloadCommand, WritesTheFileNamedInAnyCharacters) {
+  std::filesystem::create_directories(folder_ + "/Łukasz Ørsted");
+  WriteWholeFile(folder_ + "/blocker", "not a folder");
+  const struct {
+    const char* file;  // under the test's folder
+    int exitCode;
+  } cases[] = {
+      {"Łukasz Ørsted/한국어.bin", 0},
+      {"naïve 😀.bin", 0},
+      {"blocker/a.bin", 3},
+  };
+  std::set<std::string> expected = {"blocker"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string target = folder_ + "/" + c.file;
 
-  const CliResult result = RunCli({"download", nginx_->Url("data.bin"), target});
+    const CliResult result = RunCli({"download", nginx_->Url("data.bin"), target});
 
-  EXPECT_EQ(result.exitCode, 3);
-  EXPECT_NE(result.err.find("code page 936"), std::string::npos) << result.err;
-  EXPECT_FALSE(std::filesystem::exists(target));
-  EXPECT_FALSE(std::filesystem::exists(folder_ + "/emoji-?.bin"));
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(ReadWholeFile(target) == data_);
+      expected.insert(c.file);
+    } else {
+      EXPECT_NE(result.err.find(target + ": "), std::string::npos) << result.err;
+    }
+  }
+  std::set<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
+    const std::string relative = entry.path().lexically_relative(folder_).generic_string();
+    if (entry.is_regular_file() && relative.rfind("www/", 0) != 0) found.insert(relative);
+  }
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(ReadWholeFile(folder_ + "/blocker"), "not a folder");
 }
 
 TEST_F(DownloadCommand, KilledPartWayThenRunAgainEndsIdentical) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -47,6 +48,24 @@ TEST_F(GetCommand, DownloadsTheResolvedFileIntoTheFolderUnderItsNameAndChecksIts
   EXPECT_TRUE(EndsWith(result.err, "\nDownload complete\nMD5 check passed: " + md5 + "\n"))
       << result.err;
   EXPECT_TRUE(ReadWholeFile(dir + "/样例 文件.bin") == data_);
+}
+
+// A name with characters that code page 936 has not got keeps them, in a folder named in any
+// characters and given without its separator.
+TEST_F(GetCommand, SavesTheResolvedNameInAnyCharacters) {
+  const std::string dir = folder_ + "/Łukasz Ørsted";
+
+  const CliResult result = RunCli({"get", "--resolver", resolver_->base(), "--dir", dir,
+                                   "https://pan.baidu.com/s/test-name-hangul"});
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err.rfind("Name: 한국어.mp4\n", 0), 0u) << result.err;
+  EXPECT_TRUE(EndsWith(result.err, "\nMD5 check passed: " + ResolvedMd5(result.err) + "\n"))
+      << result.err;
+  EXPECT_TRUE(ReadWholeFile(dir + "/한국어.mp4") == data_);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 // A stale file of other content and the same length under the resolved name: the server can
@@ -113,7 +132,7 @@ TEST_F(GetCommand, ChecksTheWholeFileOfAResumedDownload) {
       const std::string md5 = ResolvedMd5(result.err);
       ASSERT_EQ(md5.size(), 32u) << result.err;
       const std::string finished =
-          Utf8FromCp936(FileMd5(Cp936FromUtf8(file), TargetLinks::kRefuse, {}));
+          Utf8FromCp936(FileMd5(LocalPath{file}, TargetLinks::kRefuse, {}));
       if (stale) {
         EXPECT_EQ(result.exitCode, 6);
         EXPECT_TRUE(EndsWith(result.err,
@@ -211,20 +230,6 @@ TEST_F(GetCommand, NothingResolvedDownloadsNothing) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("no download address"), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(dir));
-}
-
-// Code page 936 cannot hold the folder's name, so the download refuses the path; no folder is
-// made under that name or under one with the character replaced.
-TEST_F(GetCommand, MakesNoFolderUnderANameTheDownloaderCannotWrite) {
-  const std::string dir = folder_ + "/emoji-\xF0\x9F\x98\x80";
-
-  const CliResult result =
-      RunCli({"get", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
-
-  EXPECT_EQ(result.exitCode, 3);
-  EXPECT_NE(result.err.find("code page 936"), std::string::npos) << result.err;
-  EXPECT_FALSE(std::filesystem::exists(dir)) << result.out << result.err;
-  EXPECT_FALSE(std::filesystem::exists(folder_ + "/emoji-?"));
 }
 
 // A folder that cannot be made, as under a file of that name: the download cannot create its

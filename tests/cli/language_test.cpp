@@ -70,7 +70,8 @@ TEST_F(ChineseCatalogue, GivesTheCoresTextForEveryOutcomeAndField) {
                               .responseText = "{}",
                               .fileName = Cp936FromUtf8("样例.bin"),
                               .fileSize = "12",
-                              .fileMd5 = "0123456789abcdef0123456789abcdef"};
+                              .fileMd5 = "0123456789abcdef0123456789abcdef",
+                              .unicodeFileName = "样例.bin"};
   const std::array<std::string, 4> lines = ResolvedFieldLines(resolved);
   const std::array<Text, 4> coreLines = ResultLines(resolved);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -104,8 +105,7 @@ class Language : public SampleRoad {
 };
 
 TEST_F(Language, MessagesAreChineseUnderZhCnAndEnglishUnderC) {
-  const std::string md5 =
-      Utf8FromCp936(FileMd5(Cp936FromUtf8(SamplePath()), TargetLinks::kFollow, {}));
+  const std::string md5 = Utf8FromCp936(FileMd5(LocalPath{SamplePath()}, TargetLinks::kFollow, {}));
   const std::string address = nginx_->Url("%E6%A0%B7%E4%BE%8B%20%E6%96%87%E4%BB%B6.bin");
   const std::string refused =
       "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/data.bin";

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # quorvane-cli.exe under wine64, end to end: resolve against the stand-in, a download from nginx
 # compared byte for byte under a Chinese file name, a resume, a local file that cannot be
-# made, four connections, Ctrl-C
+# made, names and folders in any characters, four connections, Ctrl-C
 # part-way, and Chinese text and the progress line on a console. Messages are English on
 # Windows.
 #
@@ -80,6 +80,28 @@ for target in "$work/plain/x.bin" "$work/www"; do
   [ "$(sed -n 1p <<<"$err")" = "Cannot open the local file" ] || fail "it said: $err"
   [[ "$(sed -n 2p <<<"$err")" == "$target: "?* ]] || fail "it said: $err"
 done
+
+echo "get and download: names and folders in any characters, and nothing lands elsewhere"
+any="$work/any"
+mkdir -p "$any"
+printf 'not a folder' >"$any/blocker"
+# A resolved name that code page 936 cannot hold, into a folder typed without its separator.
+err=$(run_cli get --resolver "$base" --dir "$any/Łukasz Ørsted" \
+  "https://pan.baidu.com/s/test-name-hangul" 2>&1 >/dev/null) || fail "get exited $?: $err"
+grep -q "MD5 check passed" <<<"$err" || fail "get said: $err"
+cmp "$work/www/$name" "$any/Łukasz Ørsted/한국어.mp4" || fail "the Hangul name's file differs"
+for file in "Łukasz Ørsted/naïve 😀.bin" "한국어.bin"; do
+  run_cli -q download "$address" "$any/$file" || fail "a download into $file exited $?"
+  cmp "$work/www/$name" "$any/$file" || fail "$file differs"
+done
+status=0
+err=$(run_cli download "$address" "$any/blocker/a.bin" 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 3 ] || fail "a download under a file exited $status: $err"
+found=$(cd "$any" && find . -type f | LC_ALL=C sort)
+expected=$(printf '%s\n' ./blocker "./Łukasz Ørsted/naïve 😀.bin" "./Łukasz Ørsted/한국어.mp4" \
+  ./한국어.bin | LC_ALL=C sort)
+[ "$found" = "$expected" ] || fail "the folder holds: $found"
+[ "$(cat "$any/blocker")" = "not a folder" ] || fail "the file under the folder's name changed"
 
 echo "download: ten in a row, each on time"
 # Each is 147 requests. A worker thread that never ran once left about one download in eight

@@ -1,8 +1,11 @@
 #include "download/download_command.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,8 +20,8 @@ class DownloadCommandTest : public ::testing::Test {
  protected:
   DownloadCommandTest() {
     // The folder box starts as a download folder followed by "Taldrin/".
-    window.texts[Control::编辑框_路径] = folder + "/Taldrin/";
-    window.texts[Control::编辑框_名称] = "a.zip";
+    window.unicodeTexts[Control::编辑框_路径] = folder + "/Taldrin/";
+    window.unicodeTexts[Control::编辑框_名称] = "a.zip";
     resolved.downloadAddress = "http://127.0.0.1/a.zip";
   }
   ~DownloadCommandTest() override { std::filesystem::remove_all(folder); }
@@ -69,18 +72,67 @@ TEST_F(DownloadCommandTest, CreatesTheFolderAndDownloadsIntoIt) {
   EXPECT_EQ(window.messageBoxes[0].title, Cp936("信息："));
 }
 
-TEST_F(DownloadCommandTest, PutsTheFileInsideAFolderTypedWithoutItsSeparator) {
-  window.texts[Control::编辑框_路径] = folder + "/Down";
-  request->replies = {RangeReply(0, 899, 900)};
+// The boxes' texts name the file as typed: any characters, a folder with or without its
+// separator; and nothing lands anywhere else.
+TEST_F(DownloadCommandTest, SavesUnderTheFolderAndNameAsTyped) {
+  const struct {
+    const char* folder;  // under the test's folder
+    const char* name;
+    const char* file;  // where the bytes land, under the test's folder; none on a failure
+  } cases[] = {
+      {"Łukasz Ørsted/", "a.zip", "Łukasz Ørsted/a.zip"},
+      {"Down", "한국어.bin", "Down/한국어.bin"},
+      {"下载\\", "naïve 😀.bin", "下载/naïve 😀.bin"},
+      // Something that is not a folder under the folder's name: nothing is written anywhere.
+      {"blocker", "a.zip", nullptr},
+  };
+  const auto u8path = [](const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+#ifndef _WIN32
+    // "\\" is a character of a name on POSIX systems; "/" stands in for it there.
+    std::string typed = c.folder;
+    if (typed.ends_with('\\')) typed.back() = '/';
+#else
+    const std::string typed = c.folder;
+#endif
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    WriteWholeFile(folder + "/blocker", "not a folder");
+    window.unicodeTexts[Control::编辑框_路径] = folder + "/" + typed;
+    window.unicodeTexts[Control::编辑框_名称] = c.name;
+    request->replies = {RangeReply(0, 899, 900)};
+    window.messageBoxes.clear();
 
-  DownloadCommand(window, resolved, downloader);
+    DownloadCommand(window, resolved, downloader);
 
-  EXPECT_EQ(ReadWholeFileBytes(folder + "/Down/a.zip"), RemoteBytes(0, 900));
-  EXPECT_FALSE(FileExists(folder + "/Downa.zip"));
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(u8path(folder))) {
+      if (entry.is_regular_file()) {
+        const std::u8string relative =
+            entry.path().lexically_relative(u8path(folder)).generic_u8string();
+        found.emplace(relative.begin(), relative.end());
+      }
+    }
+    ASSERT_EQ(window.messageBoxes.size(), 1u);
+    EXPECT_EQ(ReadWholeFileBytes(folder + "/blocker"), TextToBytes("not a folder"));
+    if (c.file == nullptr) {
+      EXPECT_EQ(window.messageBoxes[0].message, Cp936("本地文件无法打开"));
+      EXPECT_EQ(found, std::set<std::string>{"blocker"});
+      continue;
+    }
+    EXPECT_EQ(window.messageBoxes[0].message, Cp936("下载完毕"));
+    EXPECT_EQ(found, (std::set<std::string>{c.file, "blocker"}));
+    std::ifstream saved(u8path(folder + "/" + c.file), std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, RemoteBytes(0, 900));
+  }
 }
 
 TEST_F(DownloadCommandTest, CreatesOneFolderLevelOnly) {
-  window.texts[Control::编辑框_路径] = folder + "/one/two/";
+  window.unicodeTexts[Control::编辑框_路径] = folder + "/one/two/";
 
   DownloadCommand(window, resolved, downloader);
 
@@ -232,18 +284,21 @@ TEST_F(DownloadCommandTest, AFailureThatReadsLikeSuccessIsNeitherCheckedNorKept)
 
 TEST(ShowProgress, WritesTheFourLinesAndMovesTheBar) {
   const struct {
+    const char* path;
     std::int64_t total;
     std::int32_t speed;
     std::int32_t percentage;
     const char* label;  // UTF-8
   } cases[] = {
-      {900, 312, 40, "/d/a.zip\r\n文件尺寸：900Bit\r\n下载进度：40%\r\n下载速度：312 KB/S"},
-      {5368710120, 0, 99,
-       "/d/a.zip\r\n文件尺寸：5368710120Bit\r\n下载进度：99%\r\n下载速度：0 KB/S"},
+      {"/d/a.zip", 900, 312, 40,
+       "/d/a.zip\r\n文件尺寸：900Bit\r\n下载进度：40%\r\n下载速度：312 KB/S"},
+      // The label shows what code page 936 can of the path.
+      {"/下载/한국어.zip", 5368710120, 0, 99,
+       "/下载/???.zip\r\n文件尺寸：5368710120Bit\r\n下载进度：99%\r\n下载速度：0 KB/S"},
   };
   for (const auto& c : cases) {
     RecordingWindow window;
-    OnProgress(window, "/d/a.zip", c.total, c.speed, c.percentage);
+    OnProgress(window, LocalPath{c.path}, c.total, c.speed, c.percentage);
     EXPECT_EQ(window.texts[Control::透明标签1], Cp936(c.label));
     EXPECT_EQ(window.positions[Control::进度条1], c.percentage);
   }

@@ -31,9 +31,9 @@ DownloaderFixture::~DownloaderFixture() {
 
 void DownloaderFixture::Prepare(std::uint8_t chunkKilobytes) {
   ASSERT_TRUE(downloader.Initialise(
-      [this](const Text& targetPath, std::int64_t totalLength, std::int32_t speed,
+      [this](const LocalPath& targetPath, std::int64_t totalLength, std::int32_t speed,
              std::int32_t percentage) {
-        progressCalls.push_back({targetPath, totalLength, speed, percentage});
+        progressCalls.push_back({targetPath.utf8, totalLength, speed, percentage});
         if (insideProgress) {
           insideProgress();
         }
@@ -51,7 +51,7 @@ void DownloaderFixture::Prepare(std::uint8_t chunkKilobytes) {
           insideFinished();
         }
       }));
-  ASSERT_TRUE(downloader.SetTargetFile(target));
+  ASSERT_TRUE(downloader.SetTargetFile(LocalPath{target}));
   downloader.SetSource(kUrl, Text());
   downloader.SetChunkSize(chunkKilobytes);
 }

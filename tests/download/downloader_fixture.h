@@ -18,7 +18,7 @@
 namespace quorvane::test {
 
 struct ProgressCall {
-  Text targetPath;
+  std::string targetPath;  // UTF-8
   std::int64_t totalLength = 0;
   std::int32_t speed = 0;
   std::int32_t percentage = 0;

@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   transfer.retry.stallMs = retrySetting & 4 ? 700 : 0;
 
   AppendFile file;
-  if (OpenTargetFile(file, target, TargetLinks::kRefuse).code != OutcomeCode::kNone) {
+  if (OpenTargetFile(file, LocalPath{target}, TargetLinks::kRefuse).code != OutcomeCode::kNone) {
     __builtin_trap();
   }
   const TransferResult result = RunTransfer(transfer, file);

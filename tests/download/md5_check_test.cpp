@@ -42,7 +42,7 @@ TEST_F(Md5CheckTest, HashesWholeFilesOfAnySize) {
   };
   for (const auto& c : cases) {
     WriteWholeFile(path, c.content);
-    EXPECT_EQ(FileMd5(path, TargetLinks::kRefuse, {}), c.md5);
+    EXPECT_EQ(FileMd5(LocalPath{path}, TargetLinks::kRefuse, {}), c.md5);
   }
 }
 
@@ -62,7 +62,7 @@ TEST_F(Md5CheckTest, SaysTheVerdictInOneLineAndLeavesTheFileAlone) {
        "900150983cd24fb0d6963f7d28e17f72"},
   };
   for (const auto& c : cases) {
-    const Outcome check = CheckFileMd5({}, path, c.expected, TargetLinks::kRefuse, {});
+    const Outcome check = CheckFileMd5({}, LocalPath{path}, c.expected, TargetLinks::kRefuse, {});
     EXPECT_EQ(check.code, c.code);
     EXPECT_EQ(check.text, Cp936(c.line));
     EXPECT_EQ(ReadWholeFileBytes(path), TextToBytes("abc"));
@@ -74,19 +74,19 @@ TEST_F(Md5CheckTest, ReadsNothingButAFile) {
   // A pipe under the name would block a reader that waits for a writer.
   const std::string pipe = folder + "/pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  EXPECT_EQ(FileMd5(pipe, TargetLinks::kRefuse, {}), "");
+  EXPECT_EQ(FileMd5(LocalPath{pipe}, TargetLinks::kRefuse, {}), "");
 #endif
-  EXPECT_EQ(FileMd5(folder, TargetLinks::kRefuse, {}), "");
-  EXPECT_EQ(FileMd5(folder + "/missing", TargetLinks::kRefuse, {}), "");
+  EXPECT_EQ(FileMd5(LocalPath{folder}, TargetLinks::kRefuse, {}), "");
+  EXPECT_EQ(FileMd5(LocalPath{folder + "/missing"}, TargetLinks::kRefuse, {}), "");
 }
 
 TEST_F(Md5CheckTest, ReadsNoLinkUnlessAllowed) {
   WriteWholeFile(folder + "/real.bin", TextToBytes("abc"));
   MakeSymbolicLink(folder + "/real.bin", path);
   if (IsSkipped()) return;
-  EXPECT_EQ(FileMd5(path, TargetLinks::kFollow, {}), "900150983cd24fb0d6963f7d28e17f72");
-  const Outcome refused =
-      CheckFileMd5({}, path, "900150983cd24fb0d6963f7d28e17f72", TargetLinks::kRefuse, {});
+  EXPECT_EQ(FileMd5(LocalPath{path}, TargetLinks::kFollow, {}), "900150983cd24fb0d6963f7d28e17f72");
+  const Outcome refused = CheckFileMd5({}, LocalPath{path}, "900150983cd24fb0d6963f7d28e17f72",
+                                       TargetLinks::kRefuse, {});
   EXPECT_EQ(refused.code, OutcomeCode::kMd5Unreadable);
   EXPECT_EQ(refused.text, Cp936("无法读取本地文件，未能校验 MD5！"));
 }

@@ -11,13 +11,13 @@ namespace {
 using RangeDownloaderTest = DownloaderFixture;
 
 TEST_F(RangeDownloaderTest, RefusesEverythingBeforeInitialise) {
-  EXPECT_FALSE(downloader.SetTargetFile(target));
+  EXPECT_FALSE(downloader.SetTargetFile(LocalPath{target}));
   downloader.SetSource(kUrl, "http://referrer/");
   downloader.SetChunkSize(20);
 
   EXPECT_FALSE(downloader.Start());
 
-  EXPECT_EQ(downloader.targetPath(), "");
+  EXPECT_EQ(downloader.targetPath().utf8, "");
   EXPECT_EQ(downloader.url(), "");
   EXPECT_EQ(downloader.chunkSize(), 0);
   EXPECT_EQ(downloader.statusMessage(), Cp936("没有初始化"));
@@ -54,7 +54,7 @@ TEST(RangeDownloaderWithoutRequest, StaysUninitialised) {
                              std::make_shared<FakeClock>());
   EXPECT_FALSE(downloader.Initialise(nullptr, nullptr));
   EXPECT_FALSE(downloader.initialised());
-  EXPECT_FALSE(downloader.SetTargetFile("x"));
+  EXPECT_FALSE(downloader.SetTargetFile(LocalPath{"x"}));
   EXPECT_FALSE(downloader.Start());
   EXPECT_EQ(downloader.statusMessage(), Cp936("没有初始化"));
 }
@@ -77,14 +77,14 @@ TEST_F(RangeDownloaderTest, RefusesConfigurationWhileBusy) {
   request->replies = {RangeReply(0, 99, 100)};
   insideProgress = [&] {
     EXPECT_FALSE(downloader.Initialise(nullptr, nullptr));
-    EXPECT_FALSE(downloader.SetTargetFile(PathOf("other.bin")));
+    EXPECT_FALSE(downloader.SetTargetFile(LocalPath{PathOf("other.bin")}));
     downloader.SetSource("http://other/", "http://referrer/");
     downloader.SetChunkSize(8);
   };
 
   EXPECT_TRUE(downloader.Start());
 
-  EXPECT_EQ(downloader.targetPath(), target);
+  EXPECT_EQ(downloader.targetPath().utf8, target);
   EXPECT_EQ(downloader.url(), kUrl);
   EXPECT_EQ(downloader.referrer(), "");
   EXPECT_EQ(downloader.chunkSize(), 1024);
@@ -115,7 +115,7 @@ TEST_F(RangeDownloaderTest, UninitialiseReturnsToAFreshObject) {
 
   EXPECT_FALSE(downloader.initialised());
   EXPECT_EQ(downloader.requestObject(), nullptr);
-  EXPECT_EQ(downloader.targetPath(), "");
+  EXPECT_EQ(downloader.targetPath().utf8, "");
   EXPECT_EQ(downloader.url(), "");
   EXPECT_EQ(downloader.chunkSize(), 0);
   EXPECT_EQ(downloader.timeoutMs(), 0);
@@ -132,7 +132,7 @@ TEST_F(RangeDownloaderTest, ACopySharesTheRequestObjectButNotTheTexts) {
   {
     RangeDownloader copy(downloader);
     EXPECT_EQ(copy.requestObject(), downloader.requestObject());
-    EXPECT_EQ(copy.targetPath(), target);
+    EXPECT_EQ(copy.targetPath().utf8, target);
     copy.SetSource("http://elsewhere/", "");
     EXPECT_EQ(downloader.url(), kUrl);
   }

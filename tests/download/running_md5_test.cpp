@@ -38,7 +38,7 @@ TEST_F(RunningMd5Test, HashesThePartThatWasThereAndEveryAppend) {
     std::filesystem::remove(path);
     if (!c.before.empty()) WriteWholeFile(path, c.before);
     AppendFile file;
-    ASSERT_EQ(file.Open(path, TargetLinks::kRefuse), AppendFile::OpenResult::kOpened);
+    ASSERT_EQ(file.Open(LocalPath{path}, TargetLinks::kRefuse), AppendFile::OpenResult::kOpened);
     RunningMd5 md5(file);
     for (const Bytes& piece : c.pieces) ASSERT_TRUE(file.Append(piece));
 
@@ -46,7 +46,7 @@ TEST_F(RunningMd5Test, HashesThePartThatWasThereAndEveryAppend) {
     // As after a transfer: Windows reads the file again only once it is closed.
     file.Close();
 
-    EXPECT_EQ(hashed, FileMd5(path, TargetLinks::kRefuse, {}));
+    EXPECT_EQ(hashed, FileMd5(LocalPath{path}, TargetLinks::kRefuse, {}));
   }
 }
 
@@ -54,7 +54,7 @@ TEST_F(RunningMd5Test, HashesThePartThatWasThereAndEveryAppend) {
 TEST_F(RunningMd5Test, GoesUnfinishedAndLeavesTheFileToAppendTo) {
   WriteWholeFile(path, RemoteBytes(0, 8 * 1024 * 1024));
   AppendFile file;
-  ASSERT_EQ(file.Open(path, TargetLinks::kRefuse), AppendFile::OpenResult::kOpened);
+  ASSERT_EQ(file.Open(LocalPath{path}, TargetLinks::kRefuse), AppendFile::OpenResult::kOpened);
   {
     RunningMd5 md5(file);
     ASSERT_TRUE(file.Append(RemoteBytes(0, 10)));
@@ -81,7 +81,7 @@ TEST_F(RunningMd5Test, KnowsNoMd5OfAFileSomeoneElseChanged) {
     SCOPED_TRACE(c.name);
     WriteWholeFile(path, RemoteBytes(0, 3000000));
     AppendFile file;
-    ASSERT_EQ(file.Open(path, TargetLinks::kRefuse), AppendFile::OpenResult::kOpened);
+    ASSERT_EQ(file.Open(LocalPath{path}, TargetLinks::kRefuse), AppendFile::OpenResult::kOpened);
     RunningMd5 md5(file);
     ASSERT_TRUE(file.Append(RemoteBytes(3000000, 20480)));
     c.change(path);

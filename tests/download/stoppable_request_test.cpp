@@ -34,7 +34,7 @@ class StoppableRequestTest : public DownloaderFixture {
     };
     ASSERT_TRUE(stoppable.Initialise({}, [this](const Text&, std::int32_t, const Text& message,
                                                 std::int32_t) { outcome = message; }));
-    ASSERT_TRUE(stoppable.SetTargetFile(target));
+    ASSERT_TRUE(stoppable.SetTargetFile(LocalPath{target}));
     stoppable.SetSource(kUrl, Text());
     stoppable.SetChunkSize(20);
     complete = stoppable.Start();

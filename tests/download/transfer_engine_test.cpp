@@ -75,7 +75,8 @@ class EngineTest : public ::testing::Test {
     };
     transfer.connectionRefused = [this] { ++refusals; };
     AppendFile file;
-    EXPECT_EQ(OpenTargetFile(file, target, TargetLinks::kRefuse).code, OutcomeCode::kNone);
+    EXPECT_EQ(OpenTargetFile(file, LocalPath{target}, TargetLinks::kRefuse).code,
+              OutcomeCode::kNone);
     const TransferResult result = RunTransfer(transfer, file);
     CloseTargetFile(file, result.outcome);
     return result;

@@ -429,7 +429,7 @@ TEST_F(TransferTest, NeverWritesThroughASymbolicLinkUnlessAllowed) {
 
   // A file the user names may be a link; the bytes land where it points.
   WriteWholeFile(elsewhere, RemoteBytes(0, 100));
-  ASSERT_TRUE(downloader.SetTargetFile(target, TargetLinks::kFollow));
+  ASSERT_TRUE(downloader.SetTargetFile(LocalPath{target}, TargetLinks::kFollow));
   request->replies = {RangeReply(100, 1123, kTotal), RangeReply(1124, 2147, kTotal),
                       RangeReply(2148, 2547, kTotal)};
 
@@ -590,7 +590,7 @@ TEST_F(TransferTest, SurvivesUninitialiseFromTheProgressRoutine) {
 
 TEST_F(TransferTest, CannotOpenAFileInAMissingFolder) {
   Prepare(1);
-  ASSERT_TRUE(downloader.SetTargetFile(PathOf("missing/file.bin")));
+  ASSERT_TRUE(downloader.SetTargetFile(LocalPath{PathOf("missing/file.bin")}));
 
   EXPECT_FALSE(downloader.Start());
 

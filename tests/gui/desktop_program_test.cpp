@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <regex>
@@ -628,10 +629,12 @@ TEST_F(DesktopProgramTest, FourConnectionsDownloadByteForByteAndEscapeKeepsAPref
 }
 
 // The count, the folder and the resolving service's base come from the settings file, and what
-// the user chose is in it after the window has closed, for the next start.
+// the user chose is in it after the window has closed, for the next start. The folder, named in
+// characters code page 936 has not got and without its separator, takes a file whose resolved
+// name has such characters too, under that very name.
 TEST_F(DesktopProgramTest, TheChoiceTheFolderAndTheResolverBaseSurviveARestart) {
   StartStandIn();
-  const std::string saved = folder_ + "/saved/";
+  const std::string saved = folder_ + "/Łukasz Ørsted";
   WriteSettings("# mine\n[download]\nconnections=3\nfolder=" + saved +
                 "\n[resolve]\nbase=" + resolver_->base() + "\n");
   // Only the file names the service that answers.
@@ -644,13 +647,19 @@ TEST_F(DesktopProgramTest, TheChoiceTheFolderAndTheResolverBaseSurviveARestart) 
   EXPECT_NE(written.find("# mine"), std::string::npos) << written;
 
   StartProgram("http://127.0.0.1:1/baidu/?url=");
-  Resolve(kSampleLink);
+  const std::string hangul = "https://pan.baidu.com/s/test-name-hangul";
+  CopyToClipboard(hangul);
+  std::this_thread::sleep_for(1500ms);
+  Resolve(hangul);
   ShowDownloadPage();
   ChooseMoreConnections(1);
   ClickDownload();
   const std::string box = ReadAndClose(WaitForMessageBox(60s));
   EXPECT_TRUE(box.starts_with("下载完毕\r\n文件 MD5 校验通过：")) << box;
-  EXPECT_TRUE(ReadWholeFile(saved + kSampleName) == ReadWholeFile(sample_));
+  EXPECT_TRUE(ReadWholeFile(saved + "/한국어.mp4") == ReadWholeFile(sample_));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saved),
+                          std::filesystem::directory_iterator()),
+            1);
   // Several connections: a short first range.
   const std::vector<std::string> lines = nginx_->AccessLogLines();
   ASSERT_FALSE(lines.empty());

@@ -373,6 +373,10 @@ TEST_F(MainWindowTest, WindowOperationsConvertAndKeepTheControlsRules) {
   const Text name = Cp936FromUtf8("样例文件 (1).bin");
   window.SetText(Control::编辑框_名称, name);
   EXPECT_EQ(window.GetText(Control::编辑框_名称), name);
+  // A file name keeps every character in UTF-8; as a text it shows what code page 936 can.
+  window.SetUnicodeText(Control::编辑框_名称, "한국어 😀.mp4");
+  EXPECT_EQ(window.GetUnicodeText(Control::编辑框_名称), "한국어 😀.mp4");
+  EXPECT_EQ(window.GetText(Control::编辑框_名称), "??? ?.mp4");
 
   window.SetText(Control::编辑框_解析, Text());
   window.AppendText(Control::编辑框_解析, Cp936FromUtf8("\r\n文件名称：a\r\n"));

@@ -73,7 +73,7 @@ Outcome Download(const std::string& url, const std::string& localPath,
   auto makeRequest = [&] { return MakeRequestObject(whileWaiting); };
   downloader = std::make_shared<RangeDownloader>(makeRequest, std::make_shared<SteadyClock>());
   EXPECT_TRUE(downloader->Initialise(
-      [&](const Text&, std::int64_t totalLength, std::int32_t, std::int32_t percentage) {
+      [&](const LocalPath&, std::int64_t totalLength, std::int32_t, std::int32_t percentage) {
         outcome.reportedTotal = totalLength;
         outcome.percentages.push_back(percentage);
       },
@@ -83,7 +83,7 @@ Outcome Download(const std::string& url, const std::string& localPath,
       }));
   downloader->SetChunkSize(static_cast<std::uint8_t>(kChunk / 1024));
   downloader->SetSource(url, "");
-  EXPECT_TRUE(downloader->SetTargetFile(localPath));
+  EXPECT_TRUE(downloader->SetTargetFile(LocalPath{localPath}));
   outcome.complete = downloader->Start();
   return outcome;
 }
@@ -229,7 +229,7 @@ TEST(RangedDownloadAbortTest, AbortFromTheWaitingRoutineEndsAsAborted) {
   ASSERT_TRUE(downloader->Initialise(
       {}, [&](const Text&, std::int32_t, const Text& text, std::int32_t) { message = text; }));
   downloader->SetSource(server.Url("/file.bin"), "");
-  ASSERT_TRUE(downloader->SetTargetFile(folder + "/file.bin"));
+  ASSERT_TRUE(downloader->SetTargetFile(LocalPath{folder + "/file.bin"}));
 
   EXPECT_FALSE(downloader->Start());
   EXPECT_EQ(message, Cp936FromUtf8("用户中止了下载"));

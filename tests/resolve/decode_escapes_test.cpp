@@ -23,13 +23,17 @@ class DecodeEscapesTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeEscapesTest, DecodesAsTheLiteralAndUnescapeWould) {
   const DecodeCase& c = GetParam();
-  EXPECT_EQ(DecodeEscapes(Cp936FromUtf8(c.input)), Cp936FromUtf8(c.expected));
+  EXPECT_EQ(DecodeEscapes(Cp936FromUtf8(c.input)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecodeEscapesTest,
     ::testing::Values(
-        DecodeCase{"unicode escapes become code page 936", R"(\u6587\u4ef6.zip)", "文件.zip"},
+        DecodeCase{"unicode escapes", R"(\u6587\u4ef6.zip)", "文件.zip"},
+        DecodeCase{"characters code page 936 has not got", R"(\ud55c\uad6d\uc5b4 \u0141.mp4)",
+                   "한국어 Ł.mp4"},
+        DecodeCase{"a surrogate pair is one character", R"(%ud83d%ude00\ud83d\ude00)", "😀😀"},
+        DecodeCase{"a lone surrogate becomes a question mark", R"(\ud83d.x\ude00)", "?.x?"},
         DecodeCase{"upper-case hex digits", R"(\u6587\u4EF6)", "文件"},
         DecodeCase{"plain text unchanged", "报告 (final) v2.txt", "报告 (final) v2.txt"},
         DecodeCase{"empty", "", ""}, DecodeCase{"apostrophe survives", "it's", "it's"},

@@ -6,22 +6,25 @@
 #include "resolve/decode_escapes.h"
 #include "resolve/resolve_reply.h"
 #include "resolve/safe_file_name.h"
-#include "text/code_page.h"
+#include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvane;
   const Text text = BytesToText(Bytes(data, data + size));
 
-  const Text decoded = DecodeEscapes(text);
-  if (decoded.find('\0') != Text::npos) __builtin_trap();
+  const std::string decoded = DecodeEscapes(text);
+  if (decoded.find('\0') != std::string::npos || !IsUtf8(decoded)) __builtin_trap();
 
   const ResolvedFile resolved = ReadResolveReply(text);
   if (resolved.responseText != text) __builtin_trap();
 
   // Whatever the name, the file it names must stay directly inside the chosen folder.
-  for (const Text& name : {text, decoded, resolved.fileName}) {
-    const std::string utf8 = Utf8FromCp936(SafeFileName(name));
-    if (utf8.find('/') != std::string::npos || utf8 == "." || utf8 == "..") __builtin_trap();
+  for (const std::string& name : {text, decoded, resolved.unicodeFileName}) {
+    const std::string safe = SafeFileName(name);
+    if (safe.find_first_of("/\\") != std::string::npos || safe == "." || safe == ".." ||
+        !IsUtf8(safe)) {
+      __builtin_trap();
+    }
   }
   return 0;
 }

@@ -52,11 +52,12 @@ class ResolveCommandTest : public ::testing::Test {
   // What a resolve that learned nothing leaves: no fields, four empty lines, an empty name box.
   void ExpectNothingResolved() {
     EXPECT_EQ(resolved_.fileName, "");
+    EXPECT_EQ(resolved_.unicodeFileName, "");
     EXPECT_EQ(resolved_.fileSize, "");
     EXPECT_EQ(resolved_.fileMd5, "");
     EXPECT_EQ(resolved_.downloadAddress, "");
     EXPECT_EQ(window_.appended[Control::编辑框_解析], Block("", "", "", ""));
-    EXPECT_EQ(window_.texts[Control::编辑框_名称], "");
+    EXPECT_EQ(window_.unicodeTexts[Control::编辑框_名称], "");
   }
 
   static inline StandInResolver* resolver_ = nullptr;
@@ -80,7 +81,7 @@ TEST_F(ResolveCommandTest, ResolvesTheSampleLink) {
   EXPECT_EQ(resolved_.fileMd5, md5);
   EXPECT_EQ(resolved_.downloadAddress, address);
   EXPECT_EQ(window_.appended[Control::编辑框_解析], Block(name, "1048576", md5, address));
-  EXPECT_EQ(window_.texts[Control::编辑框_名称], name);
+  EXPECT_EQ(window_.unicodeTexts[Control::编辑框_名称], "样例文件.bin");
   EXPECT_EQ(window_.setTextCount[Control::编辑框_名称], 1);
 }
 
@@ -113,7 +114,7 @@ TEST_F(ResolveCommandTest, FindsEachMemberWhereverItStands) {
     EXPECT_EQ(resolved_.fileMd5, c.md5);
     EXPECT_EQ(resolved_.downloadAddress, c.address);
     EXPECT_EQ(window_.appended[Control::编辑框_解析], Block(other, c.size, c.md5, c.address));
-    EXPECT_EQ(window_.texts[Control::编辑框_名称], other);
+    EXPECT_EQ(window_.unicodeTexts[Control::编辑框_名称], "另一个文件.txt");
   }
 }
 
@@ -129,12 +130,12 @@ TEST_F(ResolveCommandTest, ASecondResolveAddsABlockAndReplacesTheRecord) {
   EXPECT_EQ(resolved_.fileName, other);
   EXPECT_EQ(resolved_.fileSize, "4096");
   EXPECT_EQ(resolved_.downloadAddress, kOtherAddress);
-  EXPECT_EQ(window_.texts[Control::编辑框_名称], other);
+  EXPECT_EQ(window_.unicodeTexts[Control::编辑框_名称], "另一个文件.txt");
 }
 
 TEST_F(ResolveCommandTest, ARefusedConnectionEmptiesEverythingAndStillAppendsTheLines) {
-  resolved_ = {"old address", "old reply", "old name", "1", "old md5"};
-  window_.texts[Control::编辑框_名称] = "old name";
+  resolved_ = {"old address", "old reply", "old name", "1", "old md5", "old name"};
+  window_.unicodeTexts[Control::编辑框_名称] = "old name";
   const int closedPort = quorvane::test::FreeLoopbackPort();
   Resolve(kShare + "1qYsAmpL", "http://127.0.0.1:" + std::to_string(closedPort) + "/baidu/?url=");
 
@@ -147,7 +148,7 @@ TEST_F(ResolveCommandTest, BrokenRepliesLeaveTheirFieldsEmpty) {
                            "test-broken-drop", "no-such-link"}) {
     SCOPED_TRACE(code);
     window_ = RecordingWindow();
-    resolved_ = {"old address", "old reply", "old name", "1", "old md5"};
+    resolved_ = {"old address", "old reply", "old name", "1", "old md5", "old name"};
     Resolve(kShare + code);
     ExpectNothingResolved();
   }
@@ -159,14 +160,14 @@ TEST_F(ResolveCommandTest, AnUndecodableNameLeavesTheOtherFields) {
   EXPECT_EQ(resolved_.fileSize, "2048");
   EXPECT_EQ(resolved_.fileMd5, kOtherMd5);
   EXPECT_EQ(resolved_.downloadAddress, kOtherAddress);
-  EXPECT_EQ(window_.texts[Control::编辑框_名称], "");
+  EXPECT_EQ(window_.unicodeTexts[Control::编辑框_名称], "");
 }
 
 TEST_F(ResolveCommandTest, TheNameBoxGetsANameThatStaysInTheFolder) {
   struct Case {
     std::string code;
-    Text decoded;  // kept in the record and the result box
-    Text nameBox;
+    Text decoded;         // kept in the record and the result box
+    std::string nameBox;  // UTF-8
   };
   const Case cases[] = {
       {"test-name-parent", "../../.profile", ".._.._.profile"},
@@ -174,7 +175,9 @@ TEST_F(ResolveCommandTest, TheNameBoxGetsANameThatStaysInTheFolder) {
       {"test-name-backslash", "a\\b", "a_b"},
       {"test-name-dotdot", "..", ""},
       {"test-name-control", "a\tb\nc", "a_b_c"},
-      {"test-name-trail-byte", Cp936FromUtf8("淺.txt"), Cp936FromUtf8("淺.txt")},
+      {"test-name-trail-byte", Cp936FromUtf8("淺.txt"), "淺.txt"},
+      // The result box shows what code page 936 can; the name box keeps every character.
+      {"test-name-hangul", "???.mp4", "한국어.mp4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -184,7 +187,7 @@ TEST_F(ResolveCommandTest, TheNameBoxGetsANameThatStaysInTheFolder) {
     ASSERT_EQ(window_.appended[Control::编辑框_解析].size(), 4u);
     EXPECT_EQ(window_.appended[Control::编辑框_解析].front(),
               Cp936FromUtf8("\r\n文件名称：") + c.decoded + "\r\n");
-    EXPECT_EQ(window_.texts[Control::编辑框_名称], c.nameBox);
+    EXPECT_EQ(window_.unicodeTexts[Control::编辑框_名称], c.nameBox);
   }
 }
 
@@ -258,7 +261,7 @@ TEST_F(ResolveRequestTest, AReplyLargerThanOneMebibyteLeavesEveryFieldEmpty) {
     EXPECT_EQ(resolved_.downloadAddress, whole ? "http://127.0.0.1:1/a.bin" : "");
     EXPECT_EQ(resolved_.fileName, whole ? "a.bin" : "");
     EXPECT_EQ(resolved_.responseText.size(), whole ? size : 0u);
-    EXPECT_EQ(window_.texts[Control::编辑框_名称], whole ? "a.bin" : "");
+    EXPECT_EQ(window_.unicodeTexts[Control::编辑框_名称], whole ? "a.bin" : "");
   }
 }
 

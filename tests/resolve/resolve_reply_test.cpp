@@ -14,6 +14,7 @@ TEST(ReadResolveReply, CutsEachFieldIndependently) {
   const ResolvedFile resolved = ReadResolveReply(reply);
   EXPECT_EQ(resolved.responseText, reply);
   EXPECT_EQ(resolved.fileName, Cp936FromUtf8("文件.zip"));
+  EXPECT_EQ(resolved.unicodeFileName, "文件.zip");
   EXPECT_EQ(resolved.fileSize, "77");
   EXPECT_EQ(resolved.fileMd5, "abc");
   EXPECT_EQ(resolved.downloadAddress, R"(http:\/\/h\/f)");  // only the name is decoded

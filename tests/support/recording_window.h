@@ -8,8 +8,8 @@
 
 namespace quorvane::test {
 
-// A window that remembers what the commands did to it. Texts are kept as given (code page
-// 936); message boxes return at once.
+// A window that remembers what the commands did to it. Texts are kept as given: in code page
+// 936, and in UTF-8 apart from them for the folder and name boxes; message boxes return at once.
 class RecordingWindow : public WindowOperations {
  public:
   struct MessageBoxCall {
@@ -21,6 +21,11 @@ class RecordingWindow : public WindowOperations {
   Text GetText(Control control) override { return texts[control]; }
   void SetText(Control control, const Text& text) override {
     texts[control] = text;
+    ++setTextCount[control];
+  }
+  std::string GetUnicodeText(Control control) override { return unicodeTexts[control]; }
+  void SetUnicodeText(Control control, const std::string& utf8) override {
+    unicodeTexts[control] = utf8;
     ++setTextCount[control];
   }
   void SetTimerPeriod(Control timer, int milliseconds) override {
@@ -40,6 +45,7 @@ class RecordingWindow : public WindowOperations {
   void OpenAddress(const Text& address) override { openedAddresses.push_back(address); }
 
   std::map<Control, Text> texts;
+  std::map<Control, std::string> unicodeTexts;
   std::map<Control, int> setTextCount;
   std::map<Control, std::vector<Text>> appended;
   std::map<Control, int> timerPeriods;

@@ -40,6 +40,8 @@ the file name):
   test-name-dotdot      name ".."
   test-name-control     name "a\u0009b\u000ac" (a, tab, b, line feed, c)
   test-name-trail-byte  name "\u6dfa.txt" (淺.txt; its second byte in code page 936 is "\")
+  test-name-hangul      the sample file under the name "\ud55c\uad6d\uc5b4.mp4" (한국어.mp4,
+                        which code page 936 cannot hold)
   test-broken-empty     status 200 and an empty body
   test-broken-html      an HTML error page
   test-broken-truncated a reply cut off inside the name
@@ -127,6 +129,8 @@ SAMPLE_CODE:
       : named(".."),
         "test-name-control" : named("a\\u0009b\\u000ac"),
                               "test-name-trail-byte" : named("\\u6dfa.txt"),
+        "test-name-hangul" : reply(("name", "\\ud55c\\uad6d\\uc5b4.mp4"), ("size", str(size)),
+                                   ("download", addr(name)), ("md5", md5), ("status", "ok")),
                                                        "test-broken-empty" : "",
                                                                              "test-broken-html"
       : "<html><body><h1>502 Bad Gateway</h1></body></html>",

@@ -527,27 +527,35 @@ class DesktopProgramTest(unittest.TestCase):
     def test_the_settings_file_gives_the_count_the_folder_and_the_service(self):
         """The count, the folder and the resolving service's base come from the settings file:
         the file lands in that folder over several connections (a short first range), and the
-        window writes its choices back when it closes."""
+        window writes its choices back when it closes. The folder, named in characters that
+        code page 936 has not got and without its separator, takes a file whose resolved name
+        has such characters too, under that very name."""
         self.settings_file().parent.mkdir(parents=True)
+        # UTF-16 with its byte-order mark, as the program writes it.
         self.settings_file().write_text(
-            "[download]\r\nconnections=4\r\nfolder=C:\\users\\saved\\\r\n[resolve]\r\n"
-            f"base=http://127.0.0.1:{self.resolver_port}/baidu/?url=\r\n")
-        saved = self.folder / "prefix" / "drive_c" / "users" / "saved" / SAMPLE_NAME
+            "[download]\r\nconnections=4\r\nfolder=C:\\users\\Łukasz Ørsted\r\n"
+            f"[resolve]\r\nbase=http://127.0.0.1:{self.resolver_port}/baidu/?url=\r\n",
+            encoding="utf-16")
+        saved = self.folder / "prefix" / "drive_c" / "users" / "Łukasz Ørsted" / "한국어.mp4"
         self.addCleanup(shutil.rmtree, saved.parent, ignore_errors=True)
         requests_before = len(self.nginx_requests())
         # Only the file names the service that answers.
         self.start_program(free_port())
-        self.resolve(SAMPLE_LINK)
+        link = "https://pan.baidu.com/s/test-name-hangul"
+        self.copy_to_clipboard(link)
+        time.sleep(2.5)
+        self.resolve(link)
         self.show_page(1)
         self.click_page(DOWNLOAD_BUTTON)
         self.close_box(self.wait_for_message_box(90))
         self.assertEqual(saved.read_bytes(), self.sample.read_bytes())
+        self.assertEqual(list(saved.parent.iterdir()), [saved])
         ranges = self.nginx_requests()[requests_before:]
         self.assertIn(' "bytes=0-65535" ', ranges[0])
         self.close_and_expect_a_normal_end()
         written = self.settings_file().read_bytes().decode("utf-16")
         self.assertIn("connections=4", written)
-        self.assertIn("folder=C:\\users\\saved\\", written)
+        self.assertIn("folder=C:\\users\\Łukasz Ørsted\r\n", written)
         self.assertIn(f"base=http://127.0.0.1:{self.resolver_port}/baidu/?url=", written)
 
     def test_closing_the_window_ends_a_stalled_resolve_at_once(self):
