@@ -53,6 +53,7 @@ WindowTemplate FittedTemplate(
     const std::function<Area(int page)>& room) {
   std::vector<ControlTemplate>& controls = layout.controls;
   std::vector<std::optional<TextNeed>> needs;
+  needs.reserve(controls.size());
   for (const ControlTemplate& item : controls) {
     needs.push_back(Drawn(item) ? need(item) : std::nullopt);
   }
