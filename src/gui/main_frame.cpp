@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <utility>
 
+#include "app/fitted_layout.h"
 #include "app/user_settings.h"
 #include "gui/jpeg_picture.h"
 #include "gui/resources.h"
@@ -240,6 +242,34 @@ CreateWidget WidgetCreator(ControlKind kind) {
       ->second;
 }
 
+// The room the caption of a control of the template takes: the widget's natural size, which
+// holds its text on one line in the font the skin and the desktop give it, with its padding
+// and borders.
+std::optional<TextNeed> CaptionNeed(wxWindow* widget, const ControlTemplate& item) {
+  if (widget == nullptr || item.text.empty()) {
+    return std::nullopt;
+  }
+  TextNeed need;
+  switch (item.kind) {
+    case ControlKind::Button:
+      need.across = TextAnchor::Middle;
+      need.down = TextAnchor::Middle;
+      break;
+    case ControlKind::Label:
+    case ControlKind::TransLabel:
+    case ControlKind::HyperLinker:
+    case ControlKind::ComboBox:
+      break;
+    default:
+      return std::nullopt;
+  }
+  GtkRequisition natural;
+  gtk_widget_get_preferred_size(static_cast<GtkWidget*>(widget->GetHandle()), nullptr, &natural);
+  need.width = natural.width;
+  need.height = natural.height;
+  return need;
+}
+
 }  // namespace
 
 double TextScale() {
@@ -252,9 +282,10 @@ double TextScale() {
 MainFrame::MainFrame(const WindowTemplate& unscaled, MainWindowHandlers handlers)
     : wxFrame(nullptr, wxID_ANY, FromUtf8(unscaled.title), wxDefaultPosition, wxDefaultSize,
               kFixedBorder),
-      handlers_(std::move(handlers)) {
+      handlers_(std::move(handlers)),
+      layout_(ScaledTemplate(unscaled, TextScale())) {
   SetIcons(ProgramIcons());
-  const WindowTemplate layout = ScaledTemplate(unscaled, TextScale());
+  const WindowTemplate& layout = layout_;
   auto* client = new wxPanel(this);
   for (const ControlTemplate& item : layout.controls) {
     if (item.kind == ControlKind::Tab) {
@@ -321,9 +352,6 @@ void MainFrame::CreateControl(const ControlTemplate& item) {
   // The skin may style a control by its name.
   gtk_widget_set_name(static_cast<GtkWidget*>(widget->GetHandle()), item.name);
   widgets_[item.control] = widget;
-  if (item.page != kWindowPage) {
-    pageControls_.push_back(item);
-  }
 }
 
 std::function<void()> MainFrame::HandlerOf(Control control) {
@@ -345,9 +373,19 @@ void MainFrame::PlacePageControls() {
     return;
   }
   placedAt_ = offset;
-  for (const ControlTemplate& item : pageControls_) {
-    Widget(item.control)
-        ->SetSize(item.left - offset.x, item.top - offset.y, item.width, item.height);
+  const Area pageRoom{offset.x, offset.y, offset.x + page.width, offset.y + page.height};
+  const wxSize client = notebook_->GetParent()->GetClientSize();
+  const WindowTemplate fitted = FittedTemplate(
+      layout_,
+      [this](const ControlTemplate& item) { return CaptionNeed(Widget(item.control), item); },
+      [&](int index) {
+        return index == kWindowPage ? Area{0, 0, client.x, client.y} : pageRoom;
+      });
+  for (const ControlTemplate& item : fitted.controls) {
+    if (item.page != kWindowPage && item.kind != ControlKind::Timer) {
+      Widget(item.control)
+          ->SetSize(item.left - offset.x, item.top - offset.y, item.width, item.height);
+    }
   }
 }
 

@@ -22,7 +22,8 @@ namespace quorvane {
 [[nodiscard]] double TextScale();
 
 // The one window, built from its template (scaled by TextScale): a banner over a tab control
-// of three pages.
+// of three pages. A control of a page whose caption the desktop's font makes larger than its
+// box grows to hold it.
 class MainFrame : public wxFrame {
  public:
   MainFrame(const WindowTemplate& layout, MainWindowHandlers handlers);
@@ -39,7 +40,7 @@ class MainFrame : public wxFrame {
   void PlacePageControls();
 
   MainWindowHandlers handlers_;
-  std::vector<ControlTemplate> pageControls_;
+  WindowTemplate layout_;  // scaled
   wxNotebook* notebook_ = nullptr;
   wxPoint placedAt_;  // where the pages start inside the tab control, once known
   std::map<Control, wxWindow*> widgets_;

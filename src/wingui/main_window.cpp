@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "app/fitted_layout.h"
 #include "app/user_settings.h"
 #include "text/wide_text.h"
 #include "ui/site.h"
@@ -26,6 +28,8 @@ constexpr int kBannerWidth = 450;
 constexpr int kBannerHeight = 131;
 // Command numbers of the controls start here; timer numbers are the same.
 constexpr int kFirstId = 100;
+// Above and below the text of a drop-down list's closed box.
+constexpr int kComboBorders = 6;
 
 // A link control's markup: `label` as a link that opens nothing by itself. The control shows
 // "&" and other characters of the label as they are.
@@ -90,6 +94,49 @@ HWND CreateChild(const wchar_t* windowClass, const std::wstring& text, DWORD sty
                            ::GetModuleHandleW(nullptr), nullptr);
 }
 
+// The extent of `text` in the control's font, its lines broken only where it breaks them.
+SIZE TextExtent(HWND control, const std::wstring& text) {
+  HDC dc = ::GetDC(control);
+  HGDIOBJ previous =
+      ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT extent{0, 0, 0, 0};
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+              DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(control, dc);
+  return {extent.right, extent.bottom};
+}
+
+// The room the caption of a control of the template takes, its borders and margins included.
+std::optional<TextNeed> CaptionNeed(HWND control, const ControlTemplate& item) {
+  if (control == nullptr || item.text.empty()) return std::nullopt;
+  switch (item.kind) {
+    case ControlKind::Label:
+    case ControlKind::TransLabel:
+    case ControlKind::HyperLinker: {
+      // Both draw their text from their top left corner, without margins.
+      const SIZE extent = TextExtent(control, WideFromUtf8(item.text));
+      return TextNeed{extent.cx, extent.cy};
+    }
+    case ControlKind::Button: {
+      SIZE ideal{0, 0};
+      if (::SendMessageW(control, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) == FALSE) {
+        return std::nullopt;
+      }
+      return TextNeed{ideal.cx, ideal.cy, TextAnchor::Middle, TextAnchor::Middle};
+    }
+    case ControlKind::ComboBox: {
+      // The widest number beside the drop-down arrow, inside the closed box's borders.
+      const SIZE extent = TextExtent(control, std::to_wstring(kMostConnections));
+      const int edges = 2 * ::GetSystemMetrics(SM_CXEDGE);
+      return TextNeed{extent.cx + ::GetSystemMetrics(SM_CXVSCROLL) + 2 * edges,
+                      extent.cy + kComboBorders};
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 double TextScale() {
@@ -100,9 +147,8 @@ double TextScale() {
   return std::max(1.0, resolution / kUsualResolution);
 }
 
-MainWindow::MainWindow(const WindowTemplate& unscaled, MainWindowHandlers handlers)
+MainWindow::MainWindow(const WindowTemplate& unscaled, MainWindowHandlers handlers, double scale)
     : handlers_(std::move(handlers)) {
-  const double scale = TextScale();
   const WindowTemplate layout = ScaledTemplate(unscaled, scale);
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   RegisterClasses(instance, &MainWindow::WindowProc);
@@ -158,6 +204,7 @@ MainWindow::MainWindow(const WindowTemplate& unscaled, MainWindowHandlers handle
       CreateControl(item, pages_[static_cast<std::size_t>(item.page)], pageOrigin);
     }
   }
+  FitCaptions(layout, display);
   ShowPage(0);
 }
 
@@ -260,8 +307,9 @@ void MainWindow::CreateControl(const ControlTemplate& item, HWND parent, POINT o
       ::SendMessageW(widget, CB_SELECTSTRING, static_cast<WPARAM>(-1),
                      reinterpret_cast<LPARAM>(text.c_str()));
       ::SendMessageW(widget, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-      // The closed box's height follows its font; its borders take six pixels.
-      ::SendMessageW(widget, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item.height - 6);
+      // The closed box's height follows its font.
+      ::SendMessageW(widget, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                     item.height - kComboBorders);
       break;
     }
     case ControlKind::Tab:
@@ -270,6 +318,34 @@ void MainWindow::CreateControl(const ControlTemplate& item, HWND parent, POINT o
   ::SendMessageW(widget, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   widgets_[item.control] = widget;
   commandIds_[id] = item.control;
+}
+
+void MainWindow::FitCaptions(const WindowTemplate& layout, const RECT& pageRoom) {
+  RECT client{0, 0, 0, 0};
+  ::GetClientRect(window_, &client);
+  const WindowTemplate fitted = FittedTemplate(
+      layout,
+      [this](const ControlTemplate& item) { return CaptionNeed(Widget(item.control), item); },
+      [&](int page) {
+        const RECT& room = page == kWindowPage ? client : pageRoom;
+        return Area{room.left, room.top, room.right, room.bottom};
+      });
+  for (std::size_t index = 0; index < layout.controls.size(); ++index) {
+    const ControlTemplate& box = fitted.controls[index];
+    const ControlTemplate& was = layout.controls[index];
+    HWND widget = Widget(box.control);
+    if (widget == nullptr || (box.left == was.left && box.top == was.top &&
+                              box.width == was.width && box.height == was.height)) {
+      continue;
+    }
+    const POINT offset = box.page == kWindowPage ? POINT{0, 0} : POINT{pageRoom.left, pageRoom.top};
+    int height = box.height;
+    if (box.kind == ControlKind::ComboBox) {
+      ::SendMessageW(widget, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), box.height - kComboBorders);
+      height = box.height * (kMostConnections - kFewestConnections + 2);
+    }
+    ::MoveWindow(widget, box.left - offset.x, box.top - offset.y, box.width, height, FALSE);
+  }
 }
 
 void MainWindow::ShowPage(int page) {

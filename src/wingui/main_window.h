@@ -17,10 +17,12 @@ namespace quorvane {
 [[nodiscard]] double TextScale();
 
 // The one window, built from its template with the system's controls: a banner over a tab
-// control of three pages. Created hidden; closing it ends the message loop.
+// control of three pages. Created hidden; closing it ends the message loop. Its layout and font
+// are `scale` times the template's; a control whose caption the font makes larger than its box
+// grows to hold it.
 class MainWindow {
  public:
-  MainWindow(const WindowTemplate& layout, MainWindowHandlers handlers);
+  MainWindow(const WindowTemplate& layout, MainWindowHandlers handlers, double scale = TextScale());
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -36,6 +38,9 @@ class MainWindow {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControl(const ControlTemplate& item, HWND parent, POINT offset);
+  // Moves and sizes the controls whose captions need more room than their boxes give, within
+  // the window's client area and, on the pages, `pageRoom` (in the tab control's coordinates).
+  void FitCaptions(const WindowTemplate& layout, const RECT& pageRoom);
   void ShowPage(int page);
 
   MainWindowHandlers handlers_;

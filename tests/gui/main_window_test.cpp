@@ -171,9 +171,41 @@ TEST_F(MainWindowTest, WindowIsCentredFixedAndOnItsFirstPage) {
   EXPECT_EQ(notebook->GetSelection(), 0);
 }
 
-// Every control has its kind, page, place, size and text, and the skin keeps each widget's
-// smallest size within its box, so nothing is cut off or pushed over a neighbour: every label,
-// caption and the footer is whole, at every text size.
+// A box on the screen, in the coordinates of the template.
+struct Placed {
+  const ControlTemplate* item;
+  wxRect box;
+};
+
+// Whether a control of the template shows a caption that must be whole.
+bool HasCaption(const ControlTemplate& item) {
+  return !item.text.empty() &&
+         (item.kind == ControlKind::Button || item.kind == ControlKind::Label ||
+          item.kind == ControlKind::TransLabel || item.kind == ControlKind::HyperLinker ||
+          item.kind == ControlKind::ComboBox);
+}
+
+// The extent of a label's text on one line, in the font the skin and the desktop give it.
+wxSize TextExtent(GtkWidget* label) {
+  PangoLayout* layout = gtk_widget_create_pango_layout(label, gtk_label_get_text(GTK_LABEL(label)));
+  int width = 0;
+  int height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  g_object_unref(layout);
+  return {width, height};
+}
+
+wxRect Allocation(GtkWidget* widget) {
+  GtkAllocation given;
+  gtk_widget_get_allocation(widget, &given);
+  return {given.x, given.y, given.width, given.height};
+}
+
+// Every control has its kind, page and text, and the skin keeps each widget's smallest size
+// within its box. Controls without a caption are where the template puts them; every caption
+// is whole in the font the desktop draws it with, its box grown where the template's was too
+// small: every label, caption and the footer, at every text size. No box covers another or
+// leaves its page, and a box that held its text stays within the template's.
 TEST_F(MainWindowTest, EveryControlIsWhereTheTemplatePutsIt) {
   const WindowTemplate layout = ExpectedLayout(kDownloadFolder);
   auto* notebook = dynamic_cast<wxNotebook*>(frame_->Widget(Control::选择夹1));
@@ -183,6 +215,10 @@ TEST_F(MainWindowTest, EveryControlIsWhereTheTemplatePutsIt) {
     // A page's controls have a place on the screen only while it is the current one.
     notebook->SetSelection(static_cast<size_t>(page));
     Pump(std::chrono::milliseconds(300));
+    const wxRect pageArea(notebook->GetPage(static_cast<size_t>(page))->GetScreenPosition() -
+                              notebook->GetScreenPosition(),
+                          notebook->GetPage(static_cast<size_t>(page))->GetSize());
+    std::vector<Placed> placed;
     for (const ControlTemplate& item : layout.controls) {
       if (item.page != page && !(page == 0 && item.page == kWindowPage)) {
         continue;
@@ -202,16 +238,39 @@ TEST_F(MainWindowTest, EveryControlIsWhereTheTemplatePutsIt) {
       }
       EXPECT_TRUE(widget->IsShownOnScreen());
       const wxPoint origin = onPage ? notebook->GetScreenPosition() : clientOrigin;
-      EXPECT_EQ(widget->GetScreenPosition() - origin, wxPoint(item.left, item.top));
       GtkWidget* native = static_cast<GtkWidget*>(widget->GetHandle());
-      GtkAllocation given;
-      gtk_widget_get_allocation(native, &given);
-      EXPECT_EQ(given.width, item.width);
-      EXPECT_EQ(given.height, item.height);
+      const wxRect given(widget->GetScreenPosition() - origin, Allocation(native).GetSize());
+      const wxRect templateBox(item.left, item.top, item.width, item.height);
       GtkRequisition smallest;
-      gtk_widget_get_preferred_size(native, &smallest, nullptr);
-      EXPECT_LE(smallest.width, item.width);
-      EXPECT_LE(smallest.height, item.height);
+      GtkRequisition natural;
+      gtk_widget_get_preferred_size(native, &smallest, &natural);
+      EXPECT_LE(smallest.width, given.width);
+      EXPECT_LE(smallest.height, given.height);
+      if (onPage) {
+        placed.push_back({&item, given});
+      }
+      if (!HasCaption(item)) {
+        EXPECT_EQ(given, templateBox);
+      } else {
+        EXPECT_TRUE(pageArea.Contains(given));
+        EXPECT_LE(natural.width, given.width);
+        EXPECT_LE(natural.height, given.height);
+        if (natural.width <= item.width && natural.height <= item.height) {
+          EXPECT_TRUE(templateBox.Contains(given));
+        }
+        // The text itself: a label's, or that of the label inside a button or link, within
+        // the control's box.
+        GtkWidget* label = GTK_IS_BIN(native) ? gtk_bin_get_child(GTK_BIN(native)) : native;
+        if (GTK_IS_LABEL(label)) {
+          const wxRect labelBox = Allocation(label);
+          const wxSize text = TextExtent(label);
+          EXPECT_LE(text.x, labelBox.width);
+          EXPECT_LE(text.y, labelBox.height);
+          EXPECT_TRUE(Allocation(native).Contains(labelBox));
+        } else {
+          EXPECT_EQ(item.kind, ControlKind::ComboBox);
+        }
+      }
       if (item.kind == ControlKind::EditBox || item.kind == ControlKind::Button ||
           item.kind == ControlKind::Label || item.kind == ControlKind::TransLabel ||
           item.kind == ControlKind::ComboBox) {
@@ -220,6 +279,11 @@ TEST_F(MainWindowTest, EveryControlIsWhereTheTemplatePutsIt) {
       if (auto* box = dynamic_cast<wxTextCtrl*>(widget)) {
         EXPECT_EQ(box->IsMultiLine(), item.multiLine);
         EXPECT_TRUE(box->IsEditable());
+      }
+    }
+    for (const Placed& a : placed) {
+      for (const Placed& b : placed) {
+        EXPECT_TRUE(&a == &b || !a.box.Intersects(b.box)) << a.item->name << " " << b.item->name;
       }
     }
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The Windows desktop program under wine64 on a virtual X server, driven as a person would.
 
-    desktop_program_test.py PROGRAM.exe
+    desktop_program_test.py PROGRAM.exe CAPTION_FIT_TESTS.exe
 
 Starts Xvfb, a Wine prefix of its own (where a Chinese font from Debian stands in for SimSun),
 nginx serving a sample file slowly, and the stand-in resolving service. Each is stopped by its
@@ -28,6 +28,7 @@ SUPPORT = ROOT / "tests" / "support"
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
 PROGRAM = ""  # set from the command line
+CAPTION_FIT_TESTS = ""  # the window's own test of its captions, run here for the display
 
 TITLE = "QuorvaneV1.2 — quorvane.example"
 SAMPLE_LINK = "https://pan.baidu.com/s/1qYsAmpL"
@@ -45,7 +46,9 @@ TAB_CONTROL = (7, 136)
 RESOLVE_BUTTON = (336 + 36, 32 + 12)
 COPY_ALL_BUTTON = (8 + 40, 289 + 10)
 DOWNLOAD_BUTTON = (96 + 112, 247 + 20)
-FEEDBACK_LINK = (310 + 20, 292 + 8)
+# The credit line before the feedback link is wider than its box in the SimSun stand-in: the
+# link gives it the room its own text does not need, and starts where the credit line ends.
+FEEDBACK_LINK = (344 + 28, 292 + 8)
 # The about page's link follows a caption of five characters.
 ABOUT_LINK = (3 + 150, 24 + 8)
 BANNER = (215, 65)
@@ -558,6 +561,13 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertIn("folder=C:\\users\\Łukasz Ørsted\r\n", written)
         self.assertIn(f"base=http://127.0.0.1:{self.resolver_port}/baidu/?url=", written)
 
+    def test_every_caption_fits_its_box_at_every_scale(self):
+        """In this prefix's stand-in font, at 100, 125 and 150 %: the test program builds the
+        window at each size and measures its captions."""
+        result = subprocess.run([WINE, CAPTION_FIT_TESTS], capture_output=True, text=True,
+                                timeout=120, check=False)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
     def test_closing_the_window_ends_a_stalled_resolve_at_once(self):
         """A resolving service that does not answer holds nothing up once the window is
         closed."""
@@ -571,7 +581,8 @@ class DesktopProgramTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: desktop_program_test.py PROGRAM.exe")
+    if len(sys.argv) < 3:
+        sys.exit("usage: desktop_program_test.py PROGRAM.exe CAPTION_FIT_TESTS.exe")
     PROGRAM = os.path.realpath(sys.argv.pop(1))
+    CAPTION_FIT_TESTS = os.path.realpath(sys.argv.pop(1))
     unittest.main(verbosity=2)
