@@ -169,6 +169,8 @@ TEST_F(MainWindowTest, WindowIsCentredFixedAndOnItsFirstPage) {
   EXPECT_EQ(Utf8(notebook->GetPageText(1)), "下载中心");
   EXPECT_EQ(Utf8(notebook->GetPageText(2)), "关于作者");
   EXPECT_EQ(notebook->GetSelection(), 0);
+  // The about page's web engine is started only when its page is shown.
+  EXPECT_EQ(dynamic_cast<wxWebView*>(frame_->Widget(Control::超文本浏览框1)), nullptr);
 }
 
 // Every control has its kind, page, place, size and text, and the skin keeps each widget's
@@ -337,6 +339,9 @@ TEST_F(MainWindowTest, ResultBoxScrollsWithoutAStrip) {
 // The about page's address never loads here (its host is a reserved name): the page shows a
 // short note of ours with the address as a link, never the web engine's error page.
 TEST_F(MainWindowTest, AboutPageThatCannotLoadShowsItsAddressAsALink) {
+  auto* notebook = dynamic_cast<wxNotebook*>(frame_->Widget(Control::选择夹1));
+  ASSERT_NE(notebook, nullptr);
+  notebook->SetSelection(2);
   auto* view = dynamic_cast<wxWebView*>(frame_->Widget(Control::超文本浏览框1));
   if (view == nullptr) {
     GTEST_SKIP() << "no web engine";
@@ -351,6 +356,7 @@ TEST_F(MainWindowTest, AboutPageThatCannotLoadShowsItsAddressAsALink) {
   wxString link;
   EXPECT_TRUE(view->RunScript("document.links.length + ' ' + document.links[0].href", &link));
   EXPECT_EQ(Utf8(link), "1 https://quorvane.example/a/jx.html");
+  notebook->SetSelection(0);
 }
 
 TEST_F(MainWindowTest, SkinIsAStyleSheetTheToolkitReadsWithoutError) {
