@@ -429,12 +429,14 @@ TEST_F(MainWindowTest, ClipboardCarriesChineseTextBothWays) {
   std::ofstream(offered) << "链接 https://pan.baidu.com/s/test-other-order";
   test::ChildProcess owner = test::ChildProcess::Start(
       {"xclip", "-selection", "clipboard", "-quiet", offered}, folder + "/owner.log");
+  // Until xclip has taken the clipboard over, the text read is still our own.
+  const Text expected = Cp936FromUtf8("链接 https://pan.baidu.com/s/test-other-order");
   Text taken;
-  for (int i = 0; i < 100 && taken.empty(); ++i) {
+  for (int i = 0; i < 100 && taken != expected; ++i) {
     Pump(std::chrono::milliseconds(50));
     taken = clipboard.GetText();
   }
-  EXPECT_EQ(taken, Cp936FromUtf8("链接 https://pan.baidu.com/s/test-other-order"));
+  EXPECT_EQ(taken, expected);
   owner.Stop();
   std::filesystem::remove_all(folder);
 }
