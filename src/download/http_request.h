@@ -64,6 +64,9 @@ class HttpRequest {
   // Body bytes of the current reply received so far, also while it is under way: a count that
   // stands still tells a stalled reply from a slow one.
   [[nodiscard]] virtual std::int64_t BytesReceived() = 0;
+  // True while the reply is held back by our own rate limit rather than by the server, so that
+  // the wait is not taken for a stall.
+  [[nodiscard]] virtual bool HeldByRateLimit() = 0;
   // What had arrived of a reply that broke off (Failure() kReplyBroken) or of one still under
   // way, so that the bytes of a cut reply are not lost; nothing (status 0) otherwise, and where
   // the adapter cannot look at a reply under way.

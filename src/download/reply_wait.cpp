@@ -14,7 +14,8 @@ ReplyWait::State ReplyWait::Check(HttpRequest& request, std::int64_t now) {
   if (request.ReadyState() == HttpRequest::kReadyStateComplete) return State::kArrived;
   if (now - sendTime_ > timeoutMs_) return State::kTimedOut;
   if (stallMs_ > 0) {
-    if (const std::int64_t bytes = request.BytesReceived(); bytes != bytesSeen_) {
+    if (const std::int64_t bytes = request.BytesReceived();
+        bytes != bytesSeen_ || request.HeldByRateLimit()) {
       bytesSeen_ = bytes;
       lastByteTime_ = now;
     } else if (now - lastByteTime_ > stallMs_) {

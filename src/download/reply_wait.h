@@ -7,7 +7,8 @@
 namespace quorvane {
 
 // Judges a request's wait for its reply on every pass: the reply is there, or the request took
-// longer than its time-out, or it brought no byte for longer than the stall limit.
+// longer than its time-out, or it brought no byte for longer than the stall limit, not counting
+// time our own rate limit held it back.
 class ReplyWait {
  public:
   enum class State { kArrived, kWaiting, kTimedOut, kStalled };

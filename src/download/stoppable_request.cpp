@@ -81,6 +81,10 @@ std::int64_t StoppableRequest::BytesReceived() {
   return inner_->BytesReceived();
 }
 
+bool StoppableRequest::HeldByRateLimit() {
+  return inner_->HeldByRateLimit();
+}
+
 ReplySoFar StoppableRequest::PartialReply() {
   return inner_->PartialReply();
 }

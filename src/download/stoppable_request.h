@@ -34,6 +34,7 @@ class StoppableRequest : public HttpRequest {
   [[nodiscard]] Text GetResponseHeader(const Text& name) override;
   [[nodiscard]] RequestFailure Failure() override;
   [[nodiscard]] std::int64_t BytesReceived() override;
+  [[nodiscard]] bool HeldByRateLimit() override;
   [[nodiscard]] ReplySoFar PartialReply() override;
 
  private:

@@ -48,7 +48,16 @@ class DesktopProgram : public StartUpPlatform {
 
   void Start() override {
     wxApp::SetInstance(new DesktopApp);
+    // Nothing here draws with OpenGL, yet the toolkit loads the system's OpenGL driver to pick
+    // its visuals, which with a software renderer doubles the program's memory. It is spared
+    // that while it starts; programs started later (a browser, the web view's own processes)
+    // see the environment as the user left it.
+    const bool glSetHere =
+        std::getenv("GDK_GL") == nullptr && ::setenv("GDK_GL", "disable", 0) == 0;
     started_ = wxEntryStart(argc_, argv_);
+    if (glSetHere) {
+      ::unsetenv("GDK_GL");
+    }
     if (!started_) {
       std::exit(EXIT_FAILURE);
     }

@@ -220,7 +220,9 @@ wxWindow* CreateBrowser(wxWindow* parent, const ControlTemplate& item,
                         const std::function<void()>& /*onEvent*/) {
   const wxString address = FromUtf8(item.text);
   if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
-    return AboutPageViewer(parent, address, Position(item), Size(item));
+    // The web engine would cost the program more memory than everything else together: a
+    // blank panel holds the place until the page is first shown (MainFrame::ShowViewer).
+    return new wxPanel(parent, wxID_ANY, Position(item), Size(item));
   }
   auto* note = new wxStaticText(parent, wxID_ANY, wxString(), Position(item), Size(item));
   note->SetLabelText(address);
@@ -348,10 +350,34 @@ void MainFrame::CreateControl(const ControlTemplate& item) {
   wxWindow* parent =
       item.page == kWindowPage ? notebook_->GetParent() : notebook_->GetPage(item.page);
   wxWindow* widget = WidgetCreator(item.kind)(parent, item, onEvent);
+  Name(widget, item);
+  widgets_[item.control] = widget;
+  if (item.kind == ControlKind::HtmlViewer && dynamic_cast<wxPanel*>(widget) != nullptr) {
+    notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, item](wxBookCtrlEvent& event) {
+      event.Skip();
+      if (event.GetSelection() == item.page) {
+        ShowViewer(item);
+      }
+    });
+  }
+}
+
+void MainFrame::Name(wxWindow* widget, const ControlTemplate& item) {
   widget->SetName(FromUtf8(item.name));
   // The skin may style a control by its name.
   gtk_widget_set_name(static_cast<GtkWidget*>(widget->GetHandle()), item.name);
-  widgets_[item.control] = widget;
+}
+
+void MainFrame::ShowViewer(const ControlTemplate& item) {
+  wxWindow* placeholder = widgets_[item.control];
+  if (dynamic_cast<wxWebView*>(placeholder) != nullptr) {
+    return;
+  }
+  wxWebView* viewer = AboutPageViewer(placeholder->GetParent(), FromUtf8(item.text),
+                                      placeholder->GetPosition(), placeholder->GetSize());
+  Name(viewer, item);
+  widgets_[item.control] = viewer;
+  placeholder->Destroy();
 }
 
 std::function<void()> MainFrame::HandlerOf(Control control) {

@@ -28,13 +28,17 @@ class MainFrame : public wxFrame {
  public:
   MainFrame(const WindowTemplate& layout, MainWindowHandlers handlers);
 
-  // The toolkit's widget of a control; nullptr for timers.
+  // The toolkit's widget of a control; nullptr for timers. The about page's web view is made
+  // when its page is first shown, and a blank panel stands in for it until then.
   [[nodiscard]] wxWindow* Widget(Control control) const;
   // The timer of a timer control, else nullptr.
   [[nodiscard]] wxTimer* Timer(Control control) const;
 
  private:
   void CreateControl(const ControlTemplate& item);
+  static void Name(wxWindow* widget, const ControlTemplate& item);
+  // Puts the about page's web view in place of its placeholder, once, when its page shows.
+  void ShowViewer(const ControlTemplate& item);
   // What the control's event runs, or empty where the program handles none of its events.
   [[nodiscard]] std::function<void()> HandlerOf(Control control);
   void PlacePageControls();

@@ -122,6 +122,10 @@ std::int64_t CurlHttpRequest::BytesReceived() {
   return State().BytesReceived();
 }
 
+bool CurlHttpRequest::HeldByRateLimit() {
+  return transfer_->pausedForRate;
+}
+
 bool CurlHttpRequest::UnderWay() {
   return transfer_->running;
 }

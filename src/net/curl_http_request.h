@@ -31,6 +31,7 @@ class CurlHttpRequest final : public RequestObjectBase {
 
  public:
   [[nodiscard]] std::int64_t BytesReceived() override;
+  [[nodiscard]] bool HeldByRateLimit() override;
 
  private:
   void StartHop(const RequestHop& hop) override;

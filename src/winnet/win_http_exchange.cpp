@@ -87,9 +87,14 @@ bool ReadBody(HINTERNET request, WinHttpExchange& exchange, const Job& job) {
     DWORD available = 0;
     if (!::WinHttpQueryDataAvailable(request, &available)) return false;
     if (available == 0) return true;
-    if (limit && !KeepToTheRate(*limit, job)) {
-      ::SetLastError(ERROR_WINHTTP_OPERATION_CANCELLED);
-      return false;
+    if (limit) {
+      if (exchange.heldByRate) *exchange.heldByRate = true;
+      const bool goOn = KeepToTheRate(*limit, job);
+      if (exchange.heldByRate) *exchange.heldByRate = false;
+      if (!goOn) {
+        ::SetLastError(ERROR_WINHTTP_OPERATION_CANCELLED);
+        return false;
+      }
     }
     DWORD n = 0;
     if (!::WinHttpReadData(request, buffer.data(), std::min(available, readBytes), &n)) {

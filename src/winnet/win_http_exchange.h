@@ -70,6 +70,8 @@ struct WinHttpExchange {
   std::int64_t maxBodyBytes = 0;  // 0: no bound
   // Counts the body bytes as they arrive, for a caller on another thread; null: not counted.
   std::shared_ptr<std::atomic<std::int64_t>> bodyBytesSoFar;
+  // True while reading waits for the rate limit, for a caller on another thread; may be null.
+  std::shared_ptr<std::atomic<bool>> heldByRate;
   // The rate the body keeps to, with whatever else shares it; null: as fast as it comes.
   std::shared_ptr<RateLimit> rateLimit;
 

@@ -18,6 +18,7 @@ struct WinHttpRequest::Transfer {
   std::shared_ptr<Job> job;
   std::shared_ptr<WinHttpExchange> exchange;
   std::shared_ptr<std::atomic<std::int64_t>> bodyBytesSoFar;
+  std::shared_ptr<std::atomic<bool>> heldByRate;
 };
 
 WinHttpRequest::WinHttpRequest(std::function<void()> whileWaiting, ProxySetting proxy,
@@ -43,6 +44,8 @@ void WinHttpRequest::StartHop(const RequestHop& hop) {
   exchange->proxy = Proxy();
   t.bodyBytesSoFar = std::make_shared<std::atomic<std::int64_t>>(0);
   exchange->bodyBytesSoFar = t.bodyBytesSoFar;
+  t.heldByRate = std::make_shared<std::atomic<bool>>(false);
+  exchange->heldByRate = t.heldByRate;
   t.job = Job::Start(
       [sessions = t.sessions, exchange](Job& self) { RunExchange(*sessions, *exchange, self); });
   if (!t.job) {
@@ -55,6 +58,11 @@ void WinHttpRequest::StartHop(const RequestHop& hop) {
 std::int64_t WinHttpRequest::BytesReceived() {
   const Transfer& t = *transfer_;
   return t.job ? t.bodyBytesSoFar->load() : State().BytesReceived();
+}
+
+bool WinHttpRequest::HeldByRateLimit() {
+  const Transfer& t = *transfer_;
+  return t.job && t.heldByRate->load();
 }
 
 bool WinHttpRequest::UnderWay() {

@@ -29,6 +29,7 @@ class WinHttpRequest final : public RequestObjectBase {
 
  public:
   [[nodiscard]] std::int64_t BytesReceived() override;
+  [[nodiscard]] bool HeldByRateLimit() override;
 
  private:
   void StartHop(const RequestHop& hop) override;

@@ -169,6 +169,8 @@ TEST_F(MainWindowTest, WindowIsCentredFixedAndOnItsFirstPage) {
   EXPECT_EQ(Utf8(notebook->GetPageText(1)), "下载中心");
   EXPECT_EQ(Utf8(notebook->GetPageText(2)), "关于作者");
   EXPECT_EQ(notebook->GetSelection(), 0);
+  // The about page's web engine is started only when its page is shown.
+  EXPECT_EQ(dynamic_cast<wxWebView*>(frame_->Widget(Control::超文本浏览框1)), nullptr);
 }
 
 // A box on the screen, in the coordinates of the template.
@@ -401,6 +403,9 @@ TEST_F(MainWindowTest, ResultBoxScrollsWithoutAStrip) {
 // The about page's address never loads here (its host is a reserved name): the page shows a
 // short note of ours with the address as a link, never the web engine's error page.
 TEST_F(MainWindowTest, AboutPageThatCannotLoadShowsItsAddressAsALink) {
+  auto* notebook = dynamic_cast<wxNotebook*>(frame_->Widget(Control::选择夹1));
+  ASSERT_NE(notebook, nullptr);
+  notebook->SetSelection(2);
   auto* view = dynamic_cast<wxWebView*>(frame_->Widget(Control::超文本浏览框1));
   if (view == nullptr) {
     GTEST_SKIP() << "no web engine";
@@ -415,6 +420,7 @@ TEST_F(MainWindowTest, AboutPageThatCannotLoadShowsItsAddressAsALink) {
   wxString link;
   EXPECT_TRUE(view->RunScript("document.links.length + ' ' + document.links[0].href", &link));
   EXPECT_EQ(Utf8(link), "1 https://quorvane.example/a/jx.html");
+  notebook->SetSelection(0);
 }
 
 TEST_F(MainWindowTest, SkinIsAStyleSheetTheToolkitReadsWithoutError) {
@@ -491,12 +497,14 @@ TEST_F(MainWindowTest, ClipboardCarriesChineseTextBothWays) {
   std::ofstream(offered) << "链接 https://pan.baidu.com/s/test-other-order";
   test::ChildProcess owner = test::ChildProcess::Start(
       {"xclip", "-selection", "clipboard", "-quiet", offered}, folder + "/owner.log");
+  // Until xclip has taken the clipboard over, the text read is still our own.
+  const Text expected = Cp936FromUtf8("链接 https://pan.baidu.com/s/test-other-order");
   Text taken;
-  for (int i = 0; i < 100 && taken.empty(); ++i) {
+  for (int i = 0; i < 100 && taken != expected; ++i) {
     Pump(std::chrono::milliseconds(50));
     taken = clipboard.GetText();
   }
-  EXPECT_EQ(taken, Cp936FromUtf8("链接 https://pan.baidu.com/s/test-other-order"));
+  EXPECT_EQ(taken, expected);
   owner.Stop();
   std::filesystem::remove_all(folder);
 }

@@ -28,6 +28,7 @@ class ScriptedHops : public RequestObjectBase {
       : RequestObjectBase(SchemeAndHost, {}, {}, nullptr), locations_(std::move(locations)) {}
 
   std::int64_t BytesReceived() override { return 0; }
+  bool HeldByRateLimit() override { return false; }
 
   std::vector<std::string> asked;
 

@@ -61,6 +61,7 @@ class FakeRequest : public HttpRequest {
   Text GetResponseHeader(const Text& name) override;
   RequestFailure Failure() override;
   std::int64_t BytesReceived() override;
+  bool HeldByRateLimit() override { return heldByRateLimit; }
   ReplySoFar PartialReply() override;
 
   std::deque<FakeReply> replies;
@@ -70,6 +71,8 @@ class FakeRequest : public HttpRequest {
   // Runs at the start of every wait, as a window event delivered during the wait would.
   std::function<void()> duringWait;
   int waitCount = 0;
+  // What HeldByRateLimit says.
+  bool heldByRateLimit = false;
   int abortCount = 0;
 
  private:
