@@ -13,7 +13,6 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/webview.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +24,7 @@
 #include "app/user_settings.h"
 #include "gui/jpeg_picture.h"
 #include "gui/resources.h"
+#include "gui/web_viewer.h"
 
 namespace quorvane {
 namespace {
@@ -84,37 +84,6 @@ void PrepareResultBox(wxTextCtrl* box) {
     gtk_text_view_set_top_margin(GTK_TEXT_VIEW(view), 1);
     gtk_text_view_set_bottom_margin(GTK_TEXT_VIEW(view), 1);
   }
-}
-
-// What the about page shows when its address cannot be loaded (offline, say), in place of the
-// web engine's own error page: a short note and the address as a link that tries again.
-wxString UnreachablePage(const wxString& address) {
-  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
-         wxString::FromUTF8("关于作者") +
-         "</title></head><body style=\"font-family: sans-serif; font-size: 10pt\"><p>" +
-         wxString::FromUTF8("页面暂时无法打开，请稍后再试：") + "</p><p><a href=\"" + address +
-         "\">" + address + "</a></p></body></html>";
-}
-
-// The web view of the about page; a load that fails shows our own short page instead.
-wxWebView* AboutPageViewer(wxWindow* parent, const wxString& address, const wxPoint& position,
-                           const wxSize& size) {
-  wxWebView* view = wxWebView::New(parent, wxID_ANY, address, position, size);
-  auto* engine = static_cast<GObject*>(view->GetNativeBackend());
-  g_object_set_data_full(engine, "quorvane-address", g_strdup(address.utf8_str()), g_free);
-  // The engine draws its error page unless a handler of its failure signal says it has dealt
-  // with the failure.
-  g_signal_connect(engine, "load-failed",
-                   G_CALLBACK(+[](GObject* failed, int /*event*/, gchar* /*uri*/, GError* /*error*/,
-                                  gpointer viewer) -> gboolean {
-                     const auto* page =
-                         static_cast<const char*>(g_object_get_data(failed, "quorvane-address"));
-                     static_cast<wxWebView*>(viewer)->SetPage(
-                         UnreachablePage(wxString::FromUTF8(page)), wxString());
-                     return TRUE;
-                   }),
-                   view);
-  return view;
 }
 
 // A "&" in a link's label would otherwise mark a mnemonic.
@@ -218,15 +187,9 @@ wxWindow* CreateLink(wxWindow* parent, const ControlTemplate& item,
 
 wxWindow* CreateBrowser(wxWindow* parent, const ControlTemplate& item,
                         const std::function<void()>& /*onEvent*/) {
-  const wxString address = FromUtf8(item.text);
-  if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
-    // The web engine would cost the program more memory than everything else together: a
-    // blank panel holds the place until the page is first shown (MainFrame::ShowViewer).
-    return new wxPanel(parent, wxID_ANY, Position(item), Size(item));
-  }
-  auto* note = new wxStaticText(parent, wxID_ANY, wxString(), Position(item), Size(item));
-  note->SetLabelText(address);
-  return note;
+  // The web engine would cost the program more memory than everything else together: a blank
+  // panel holds the place until the page is first shown (MainFrame::ShowViewer).
+  return new wxPanel(parent, wxID_ANY, Position(item), Size(item));
 }
 
 // The tab control, made first as the parent of the pages, and the timers, which are no
@@ -370,11 +333,18 @@ void MainFrame::Name(wxWindow* widget, const ControlTemplate& item) {
 
 void MainFrame::ShowViewer(const ControlTemplate& item) {
   wxWindow* placeholder = widgets_[item.control];
-  if (dynamic_cast<wxWebView*>(placeholder) != nullptr) {
+  if (dynamic_cast<wxPanel*>(placeholder) == nullptr) {
     return;
   }
-  wxWebView* viewer = AboutPageViewer(placeholder->GetParent(), FromUtf8(item.text),
-                                      placeholder->GetPosition(), placeholder->GetSize());
+  wxWindow* viewer = NewWebViewer(placeholder->GetParent(), FromUtf8(item.text),
+                                  placeholder->GetPosition(), placeholder->GetSize());
+  if (viewer == nullptr) {
+    // Without a web engine the page's address is shown as text instead.
+    auto* note = new wxStaticText(placeholder->GetParent(), wxID_ANY, wxString(),
+                                  placeholder->GetPosition(), placeholder->GetSize());
+    note->SetLabelText(FromUtf8(item.text));
+    viewer = note;
+  }
   Name(viewer, item);
   widgets_[item.control] = viewer;
   placeholder->Destroy();

@@ -182,11 +182,12 @@ class DesktopProgramTest : public ::testing::Test {
   }
 
   // Starts the program, asking the resolving service at `resolverBase`, and waits for its
-  // window.
-  void StartProgram(const std::string& resolverBase) {
+  // window. `program` may be a copy of the program under test.
+  void StartProgram(const std::string& resolverBase,
+                    const std::string& program = PROGRAM_UNDER_TEST) {
     setenv("QUORVANE_TEST_RESOLVER_BASE", resolverBase.c_str(), 1);
     window_.clear();
-    program_ = ChildProcess::Start({PROGRAM_UNDER_TEST}, ProgramLog());
+    program_ = ChildProcess::Start({program}, ProgramLog());
     ASSERT_TRUE(WaitUntil(
         [this] {
           for (const std::string& window : ProgramWindows()) {
@@ -266,10 +267,10 @@ class DesktopProgramTest : public ::testing::Test {
   void ClickDownload() { Click(Control::下载); }
 
   // A click on the tab of a page. The toolkit sizes the tabs to their titles, so where they
-  // are is not in the layout: these are the middles of the first two at the usual text size.
+  // are is not in the layout: these are their middles at the usual text size.
   void ShowPage(int page) {
     const Geometry tabControl = OnScreen(Control::选择夹1);
-    constexpr int kTabMiddles[] = {43, 118};
+    constexpr int kTabMiddles[] = {43, 118, 193};
     ClickAt(tabControl.x + kTabMiddles[page], tabControl.y + 13);
     std::this_thread::sleep_for(500ms);
   }
@@ -480,6 +481,10 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
   EXPECT_EQ(origin_.x, (1024 - layout_.outerWidth) / 2);
   EXPECT_EQ(origin_.y, (768 - layout_.outerHeight) / 2);
   EXPECT_EQ(ReadWholeFile(home_ + "/.local/share/quorvane/quorvane.skin"), SkinFile());
+  // The web engine is loaded only when the about page first shows.
+  const std::string maps = "/proc/" + std::to_string(program_.pid()) + "/maps";
+  EXPECT_NE(ReadWholeFile(maps).find("libgtk-3"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(maps).find("webkit"), std::string::npos);
 
   // The first page is current and its address box holds the sample link.
   Resolve(kSampleLink);
@@ -539,7 +544,25 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
             (std::vector<std::string>{"https://quorvane.example/feedback",
                                       "https://quorvane.example/feedback"}));
 
+  ShowPage(2);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ReadWholeFile(maps).find("libwebkit2gtk") != std::string::npos; }, 10s));
+
   // Closing the window ends the program normally, its global state released on the way out.
+  CloseAndExpectANormalEnd();
+}
+
+// A program whose web engine module is missing (a package half removed) shows the about
+// page's address as text instead, with no message, and goes on.
+TEST_F(DesktopProgramTest, WithoutItsWebEngineModuleTheAboutPageIsStillShown) {
+  const std::string alone = folder_ + "/alone/quorvane_under_test";
+  std::filesystem::create_directories(folder_ + "/alone");
+  std::filesystem::copy_file(PROGRAM_UNDER_TEST, alone);
+  StartProgram("http://127.0.0.1:1/baidu/?url=", alone);
+  ShowPage(2);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(ReadWholeFile("/proc/" + std::to_string(program_.pid()) + "/maps").find("webkit"),
+            std::string::npos);
   CloseAndExpectANormalEnd();
 }
 

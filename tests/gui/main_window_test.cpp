@@ -408,6 +408,8 @@ TEST_F(MainWindowTest, AboutPageThatCannotLoadShowsItsAddressAsALink) {
   notebook->SetSelection(2);
   auto* view = dynamic_cast<wxWebView*>(frame_->Widget(Control::超文本浏览框1));
   if (view == nullptr) {
+    ASSERT_FALSE(wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
+        << "the web engine is here, but its module did not load";
     GTEST_SKIP() << "no web engine";
   }
   for (int i = 0; i < 300 && Utf8(view->GetCurrentTitle()) != "关于作者"; ++i) {
