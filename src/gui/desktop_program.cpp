@@ -16,6 +16,7 @@
 #include "gui/keep_painted.h"
 #include "gui/main_frame.h"
 #include "gui/resources.h"
+#include "gui/toolkit_start.h"
 #include "gui/wx_clipboard.h"
 #include "gui/wx_window_operations.h"
 #include "http/http_adapters.h"
@@ -48,16 +49,7 @@ class DesktopProgram : public StartUpPlatform {
 
   void Start() override {
     wxApp::SetInstance(new DesktopApp);
-    // Nothing here draws with OpenGL, yet the toolkit loads the system's OpenGL driver to pick
-    // its visuals, which with a software renderer doubles the program's memory. It is spared
-    // that while it starts; programs started later (a browser, the web view's own processes)
-    // see the environment as the user left it.
-    const bool glSetHere =
-        std::getenv("GDK_GL") == nullptr && ::setenv("GDK_GL", "disable", 0) == 0;
-    started_ = wxEntryStart(argc_, argv_);
-    if (glSetHere) {
-      ::unsetenv("GDK_GL");
-    }
+    started_ = StartToolkit(argc_, argv_);
     if (!started_) {
       std::exit(EXIT_FAILURE);
     }

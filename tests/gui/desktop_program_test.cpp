@@ -544,9 +544,12 @@ TEST_F(DesktopProgramTest, ResolvesALinkFromTheClipboardAndDownloadsIt) {
             (std::vector<std::string>{"https://quorvane.example/feedback",
                                       "https://quorvane.example/feedback"}));
 
+#ifndef __SANITIZE_ADDRESS__
+  // (The leak check at exit cannot stop the web engine's threads: it crashes instead.)
   ShowPage(2);
   EXPECT_TRUE(WaitUntil(
       [&] { return ReadWholeFile(maps).find("libwebkit2gtk") != std::string::npos; }, 10s));
+#endif
 
   // Closing the window ends the program normally, its global state released on the way out.
   CloseAndExpectANormalEnd();

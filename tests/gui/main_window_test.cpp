@@ -30,6 +30,7 @@
 #include "gui/gtk_skin_engine.h"
 #include "gui/jpeg_picture.h"
 #include "gui/main_frame.h"
+#include "gui/toolkit_start.h"
 #include "gui/resources.h"
 #include "gui/wx_clipboard.h"
 #include "gui/wx_window_operations.h"
@@ -58,7 +59,9 @@ class MainWindowTest : public ::testing::Test {
     static char name[] = "gui_tests";
     static char* argv[] = {name, nullptr};
     wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
+    // As the program starts it: with OpenGL, the web view's toolkit would leave the driver's
+    // allocations behind for the leak check.
+    if (!StartToolkit(argc, argv)) {
       return;
     }
     loop_ = new wxGUIEventLoop;
