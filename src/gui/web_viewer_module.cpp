@@ -2,6 +2,8 @@
 #include <gtk/gtk.h>
 #include <wx/webview.h>
 
+#include <type_traits>
+
 #include "gui/web_viewer.h"
 
 namespace {
