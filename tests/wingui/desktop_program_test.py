@@ -263,9 +263,21 @@ class DesktopProgramTest(unittest.TestCase):
     def click_page(self, point):
         self.click_client((TAB_CONTROL[0] + point[0], TAB_CONTROL[1] + point[1]))
 
+    def page_shows(self, page):
+        """Whether the tab of `page` is the selected one: only that tab's frame reaches up to
+        the tab control's top edge."""
+        pixel = screen_pixel(self.x + CLIENT[0] + TAB_CONTROL[0] + TAB_MIDDLES[page][0],
+                             self.y + CLIENT[1] + TAB_CONTROL[1])
+        return pixel is not None and max(pixel) < 0xE0
+
     def show_page(self, page):
-        self.click_page(TAB_MIDDLES[page])
-        time.sleep(0.5)
+        """Clicks the page's tab until the page shows: a click that comes while a handler is
+        still busy is dropped, as it would be for the user."""
+        def clicked():
+            self.click_page(TAB_MIDDLES[page])
+            return wait_until(lambda: self.page_shows(page), 2, step=0.2)
+        self.assertTrue(wait_until(clicked, 20, step=0), f"page {page} does not show")
+        time.sleep(0.3)
 
     def resolved(self):
         """The share links the stand-in service was asked for, in order."""
@@ -279,6 +291,10 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertTrue(wait_until(
             lambda: len(self.resolved()) > before and self.resolved()[-1] == link, 15),
             self.resolved())
+        # The reply may still be on its way: the handler has returned once a click that
+        # changes the page is taken.
+        self.show_page(1)
+        self.show_page(0)
 
     def copy_to_clipboard(self, text):
         """Puts a text on the desktop's clipboard, as a browser would."""
