@@ -17,6 +17,7 @@
 #include "download/range_downloader.h"
 #include "download/rate_limit.h"
 #include "download/running_md5.h"
+#include "download/spill_file.h"
 #include "download/steady_clock.h"
 #include "download/stoppable_request.h"
 #include "download/target_file.h"
@@ -141,8 +142,9 @@ TransferResult DownloadInParallel(const Text& url, const Text& referrer, const L
   transfer.url = url;
   transfer.referrer = referrer;
   transfer.connections = connections;
-  transfer.rangeBytes =
-      chunkKb ? (*chunkKb == 0 ? 4 : *chunkKb) * std::int64_t{1024} : kParallelRangeBytes;
+  transfer.store = SpillFile::OpenBeside(target);
+  const std::int64_t planned = transfer.store ? kStoredRangeBytes : kParallelRangeBytes;
+  transfer.rangeBytes = chunkKb ? (*chunkKb == 0 ? 4 : *chunkKb) * std::int64_t{1024} : planned;
   transfer.firstRangeBytes = std::min(transfer.rangeBytes, kFirstParallelRangeBytes);
   transfer.waitStepMs = static_cast<int>(kWhileWaitingPeriod.count());
   transfer.retry = RetriesOf(retry);

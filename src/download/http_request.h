@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,16 @@ struct ReplySoFar {
 
   // Repeated fields read as one list, as HTTP defines; the empty text when there is none.
   [[nodiscard]] Text Header(const Text& name) const;
+};
+
+// Takes the body of a partial-content reply as it arrives, in place of memory, so that a large
+// range costs no memory of its own. Called on whatever thread the adapter reads on.
+class ReplyBodySink {
+ public:
+  virtual ~ReplyBodySink() = default;
+  // The next `count` bytes of the body. False when they cannot be kept: the request then ends
+  // as one whose body was too large does, its status and headers still readable.
+  [[nodiscard]] virtual bool Take(const std::uint8_t* bytes, std::size_t count) = 0;
 };
 
 // One HTTP request object, reused for every range of every transfer. An adapter keeps its
@@ -67,6 +79,10 @@ class HttpRequest {
   // True while the reply is held back by our own rate limit rather than by the server, so that
   // the wait is not taken for a stall.
   [[nodiscard]] virtual bool HeldByRateLimit() = 0;
+  // From the next Send on, the body of a reply with status 206 goes to `sink` (nullptr: into
+  // memory again), so that neither TakeResponseBody nor PartialReply holds it; BytesReceived
+  // still counts it. The body of any other reply stays in memory.
+  virtual void SetBodySink(std::shared_ptr<ReplyBodySink> sink) = 0;
   // What had arrived of a reply that broke off (Failure() kReplyBroken) or of one still under
   // way, so that the bytes of a cut reply are not lost; nothing (status 0) otherwise, and where
   // the adapter cannot look at a reply under way.

@@ -12,6 +12,7 @@
 #include "download/recent_speed.h"
 #include "download/retry_policy.h"
 #include "download/running_md5.h"
+#include "download/spill_file.h"
 #include "download/target_file.h"
 #include "download/transfer_engine.h"
 #include "text/local_path.h"
@@ -22,7 +23,8 @@ namespace quorvane {
 
 namespace {
 
-// Ranges of 2 MiB arrive seconds apart on a slow link; the text follows the transfer in between.
+// Ranges of megabytes arrive seconds apart on a slow link; the text follows the transfer in
+// between.
 constexpr std::int64_t kRefreshMs = 200;
 
 // The download page's progress text and bar during a transfer over several connections, in the
@@ -109,7 +111,8 @@ void ParallelDownloadCommand(WindowOperations& window, const ResolvedFile& resol
     transfer.clock = how.clock;
     transfer.url = resolved.downloadAddress;
     transfer.connections = how.connections;
-    transfer.rangeBytes = kParallelRangeBytes;
+    transfer.store = SpillFile::OpenBeside(target);
+    transfer.rangeBytes = transfer.store ? kStoredRangeBytes : kParallelRangeBytes;
     transfer.firstRangeBytes = kFirstParallelRangeBytes;
     transfer.waitStepMs = static_cast<int>(kWhileWaitingPeriod.count());
     transfer.retry = DefaultRetries();

@@ -5,11 +5,14 @@
 namespace quorvane {
 
 RangePlan::RangePlan(std::int64_t start, std::int64_t rangeBytes, std::int64_t firstRangeBytes,
-                     int connections, bool clampToTotal)
+                     int aheadRanges, int connections, bool clampToTotal,
+                     std::int64_t tailRangeBytes)
     : rangeBytes_(rangeBytes),
       firstRangeBytes_(firstRangeBytes),
+      aheadRanges_(aheadRanges),
       connections_(connections),
       clampToTotal_(clampToTotal),
+      tailRangeBytes_(tailRangeBytes),
       handedOut_(start),
       start_(start) {}
 
@@ -37,12 +40,21 @@ std::optional<ByteRange> RangePlan::Next(std::int64_t written) {
     handedOut_ = range.last + 1;
     return range;
   }
-  // One range more than there are connections: a connection whose range came in before the one
-  // in front of it goes on with the next instead of standing idle.
-  if (handedOut_ >= *total_ || handedOut_ - written >= (connections_ + 1) * rangeBytes_) {
+  if (handedOut_ >= *total_ || handedOut_ - written >= aheadRanges_ * rangeBytes_) {
     return std::nullopt;
   }
-  ByteRange range{handedOut_, handedOut_ + rangeBytes_ - 1};
+  std::int64_t length = rangeBytes_;
+  if (tailRangeBytes_ > 0) {
+    // Once what is left fits in one range per connection, it is split evenly, so that
+    // connections that started together end together.
+    const std::int64_t left = *total_ - handedOut_;
+    if (!tailLength_ && left <= connections_ * rangeBytes_) {
+      tailLength_ = std::clamp((left + connections_ - 1) / connections_,
+                               std::min(tailRangeBytes_, rangeBytes_), rangeBytes_);
+    }
+    length = tailLength_.value_or(rangeBytes_);
+  }
+  ByteRange range{handedOut_, handedOut_ + length - 1};
   if (clampToTotal_) range.last = std::min(range.last, *total_ - 1);
   handedOut_ = range.last + 1;
   return range;

@@ -10,16 +10,18 @@ namespace quorvane {
 
 // Which range each connection asks for next. The first range goes alone, so that the file's
 // size is known before anyone else asks; after it, ranges follow one another, but none starts
-// more than `connections` + 1 ranges past the file's end, so the ranges held in memory stay
-// bounded however long one of them is held up. Ranges handed back (by a connection that failed
+// `aheadRanges` ranges or more past the file's end, so the ranges held stay bounded however
+// long one of them is held up. Ranges handed back (by a connection that failed
 // or got less than it asked for) go first.
 class RangePlan {
  public:
   // `start` is the file's length. With `clampToTotal`, no range reaches past the remote file's
   // end once it is known; without, every range asks for `rangeBytes`, as one connection always
-  // has.
+  // has. With `tailRangeBytes` (0: none), once what is left to hand out fits in one range per
+  // connection, it goes out in equal shares, none shorter than `tailRangeBytes`, so that long
+  // ranges do not leave one connection working alone at the end.
   RangePlan(std::int64_t start, std::int64_t rangeBytes, std::int64_t firstRangeBytes,
-            int connections, bool clampToTotal);
+            int aheadRanges, int connections, bool clampToTotal, std::int64_t tailRangeBytes = 0);
 
   // The remote file's size, from the first reply that states it.
   void LearnTotal(std::int64_t total);
@@ -36,8 +38,11 @@ class RangePlan {
  private:
   std::int64_t rangeBytes_;
   std::int64_t firstRangeBytes_;
+  int aheadRanges_;
   int connections_;
   bool clampToTotal_;
+  std::int64_t tailRangeBytes_;
+  std::optional<std::int64_t> tailLength_;
   std::optional<std::int64_t> total_;
   // The first byte not yet handed out.
   std::int64_t handedOut_;

@@ -22,6 +22,9 @@ struct ReplyView {
   // Fills its argument with the body; called only once every other check has passed.
   std::function<void(Bytes&)> takeBody;
   bool whole = true;
+  // Body bytes that went to a sink instead: they come before those in memory, which a sink
+  // leaves none of.
+  std::int64_t sunk = 0;
 };
 
 // The reply's Content-Range, when it is there, well formed, names a total (and a range when
@@ -90,7 +93,7 @@ RangeReply Judge(const ReplyView& view, std::int64_t offset, std::int64_t learne
   }
   Bytes& body = reply.body;
   view.takeBody(body);
-  const auto length = static_cast<std::int64_t>(body.size());
+  const auto length = static_cast<std::int64_t>(body.size()) + view.sunk;
   if (view.whole ? length != range.last - range.first + 1 : length > range.last - range.first + 1) {
     reply.outcome = MakeOutcome(OutcomeCode::kBodyLengthMismatch);
     body.clear();
@@ -119,7 +122,7 @@ void SendRangeRequest(HttpRequest& request, const Text& url, const Text& referre
 }
 
 RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset, std::int64_t learnedTotal,
-                           Bytes storage) {
+                           Bytes storage, std::int64_t sunk) {
   // No server answered: that, not a missing range, is what the user must hear.
   if (const RequestFailure failure = request.Failure(); failure != RequestFailure::kNone) {
     RangeReply reply;
@@ -132,13 +135,14 @@ RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset, std::int64
                   body = std::move(storage);
                   request.TakeResponseBody(body);
                 },
-                true},
+                true, sunk},
                offset, learnedTotal);
 }
 
-RangeReply JudgeCutReply(const ReplySoFar& cut, std::int64_t offset, std::int64_t learnedTotal) {
+RangeReply JudgeCutReply(const ReplySoFar& cut, std::int64_t offset, std::int64_t learnedTotal,
+                         std::int64_t sunk) {
   return Judge({cut.status, cut.statusText, [&cut](const Text& name) { return cut.Header(name); },
-                [&cut](Bytes& body) { body = cut.body; }, false},
+                [&cut](Bytes& body) { body = cut.body; }, false, sunk},
                offset, learnedTotal);
 }
 

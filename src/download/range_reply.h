@@ -23,6 +23,7 @@ struct RangeReply {
   // The bytes the body carries, to be appended; absent when the reply says the file already
   // ends at `offset`.
   std::optional<ByteRange> range;
+  // The range's bytes, unless they went to a sink.
   Bytes body;
 };
 
@@ -31,13 +32,15 @@ struct RangeReply {
 // learned yet), no content encoding, and a body of exactly the range's length. A 416 is the
 // end of the file only when its total is `offset`. The body is taken from the request without a
 // copy; `storage`, when the body is taken, becomes the request's storage for its next reply.
+// `sunk`: the body's bytes that went to a sink, which are its first.
 [[nodiscard]] RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset,
-                                         std::int64_t learnedTotal, Bytes storage = {});
+                                         std::int64_t learnedTotal, Bytes storage = {},
+                                         std::int64_t sunk = 0);
 
 // The same checks for a reply that broke off after its status line: kNone when its status and
 // headers pass them and its body is no longer than the range, whose first bytes it then is
 // (`range` absent when no byte came). Otherwise the check that failed, and nothing is kept.
 [[nodiscard]] RangeReply JudgeCutReply(const ReplySoFar& cut, std::int64_t offset,
-                                       std::int64_t learnedTotal);
+                                       std::int64_t learnedTotal, std::int64_t sunk = 0);
 
 }  // namespace quorvane

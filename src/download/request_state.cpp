@@ -77,6 +77,7 @@ void RequestState::ClearReply() {
   statusText.clear();
   responseHeaders.clear();
   body.clear();
+  sunkBytes = 0;
   failure = RequestFailure::kNone;
   broken = {};
 }

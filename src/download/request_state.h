@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -46,8 +47,13 @@ struct RequestState {
   void TakeResponseBody(Bytes& into);
   [[nodiscard]] RequestFailure Failure() const;
   [[nodiscard]] std::int64_t BytesReceived() const {
-    return static_cast<std::int64_t>(body.size());
+    return static_cast<std::int64_t>(body.size()) + sunkBytes;
   }
+  // Whether the body of a reply with `statusCode` goes to the sink.
+  [[nodiscard]] bool Sinks(int statusCode) const { return sink && statusCode == 206; }
+  // How far a body kept in memory may grow: with a sink, only a reply that is no range (an
+  // error page, say) is kept there.
+  [[nodiscard]] std::int64_t MemoryBodyLimit() const { return sink ? kBodySlack : bodyLimit; }
   // What arrived of a broken reply; of a reply under way when `statusCode` says its status line
   // is in.
   [[nodiscard]] ReplySoFar PartialReply(int statusCode = 0) const;
@@ -64,6 +70,8 @@ struct RequestState {
   Text statusText;
   std::vector<std::pair<Text, Text>> responseHeaders;
   Bytes body;
+  std::shared_ptr<ReplyBodySink> sink;
+  std::int64_t sunkBytes = 0;  // the body bytes the sink took
   RequestFailure failure = RequestFailure::kNone;
   ReplySoFar broken;
 };

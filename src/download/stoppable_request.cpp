@@ -89,4 +89,8 @@ ReplySoFar StoppableRequest::PartialReply() {
   return inner_->PartialReply();
 }
 
+void StoppableRequest::SetBodySink(std::shared_ptr<ReplyBodySink> sink) {
+  inner_->SetBodySink(std::move(sink));
+}
+
 }  // namespace quorvane

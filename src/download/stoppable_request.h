@@ -36,6 +36,7 @@ class StoppableRequest : public HttpRequest {
   [[nodiscard]] std::int64_t BytesReceived() override;
   [[nodiscard]] bool HeldByRateLimit() override;
   [[nodiscard]] ReplySoFar PartialReply() override;
+  void SetBodySink(std::shared_ptr<ReplyBodySink> sink) override;
 
  private:
   std::shared_ptr<HttpRequest> inner_;

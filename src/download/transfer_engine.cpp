@@ -57,21 +57,49 @@ struct Connection {
   ByteRange range{};
   std::int64_t offset = 0;
   ReplyWait wait;
+  // Where the body of the reply under way goes, with a store.
+  std::shared_ptr<RangeSink> sink;
   std::int64_t pauseUntil = 0;
   FailureRun failures;
 };
 
 using Phase = Connection::Phase;
 
+std::int64_t FirstRangeBytes(const Transfer& transfer) {
+  return transfer.firstRangeBytes > 0 ? transfer.firstRangeBytes : transfer.rangeBytes;
+}
+
+// The shortest a shared last range gets: its round trip stays small beside its bytes.
+std::int64_t TailRangeBytes(const Transfer& transfer) {
+  return std::max(FirstRangeBytes(transfer), transfer.rangeBytes / 32);
+}
+
+// How many ranges may be out past the file's end. One more than there are connections, so that
+// a connection whose range came in before the one in front of it goes on with the next instead
+// of standing idle; in memory no more. A store holds twice as many, so that every connection
+// goes on while the range in front is still coming in.
+int AheadRanges(const Transfer& transfer) {
+  return transfer.store ? 2 * transfer.connections + 1 : transfer.connections + 1;
+}
+
+// Every byte of a range in the store lies less than one range more than those out past the
+// file's end.
+std::shared_ptr<RangeRing> MakeRing(const Transfer& transfer) {
+  if (!transfer.store) return nullptr;
+  const std::int64_t longest = std::max(transfer.rangeBytes, FirstRangeBytes(transfer));
+  return std::make_shared<RangeRing>(transfer.store, (AheadRanges(transfer) + 1) * longest);
+}
+
 class Engine {
  public:
   Engine(const Transfer& transfer, AppendFile& file)
       : t_(transfer),
-        plan_(file.Length(), transfer.rangeBytes,
-              transfer.firstRangeBytes > 0 ? transfer.firstRangeBytes : transfer.rangeBytes,
-              transfer.connections, transfer.connections > 1),
+        plan_(file.Length(), transfer.rangeBytes, FirstRangeBytes(transfer), AheadRanges(transfer),
+              transfer.connections, transfer.connections > 1,
+              transfer.store ? TailRangeBytes(transfer) : 0),
         file_(file),
-        writer_(file) {}
+        ring_(MakeRing(transfer)),
+        writer_(file, ring_) {}
 
   TransferResult Run(std::vector<Connection>& connections) {
     working_ = static_cast<int>(connections.size());
@@ -162,6 +190,10 @@ class Engine {
         if (!range) return false;
         c.range = *range;
         c.offset = range->first;
+        if (ring_) {
+          c.sink = std::make_shared<RangeSink>(ring_, range->first, range->last - range->first + 1);
+          c.request->SetBodySink(c.sink);
+        }
         SendRangeRequest(*c.request, t_.url, t_.referrer, c.offset, c.range.last);
         c.wait.Sent(t_.clock->NowMs(), TimeoutFor(c.range.last - c.offset + 1, t_),
                     t_.retry.stallMs);
@@ -192,8 +224,9 @@ class Engine {
         // What the reply brought so far is read before the abort drops it.
         const ReplySoFar part = c.request->PartialReply();
         c.request->Abort();
+        const std::int64_t sunk = CloseSink(c);
         Outcome outcome = MakeOutcome(OutcomeCode::kTimedOut);
-        Harvest(c, part, outcome);
+        Harvest(c, part, sunk, outcome);
         Failed(c, outcome, part.status, RetryAfterMs(part.Header("Retry-After")));
         return;
       }
@@ -203,13 +236,22 @@ class Engine {
     if (StopAsked(callingThread)) {
       // A stop from the calling thread has stopped the request already.
       if (!callingThread) c.request->Abort();
+      static_cast<void>(CloseSink(c));
       Stopped(c);
       return;
     }
     c.request->WaitForResponse(t_.waitStepMs);
   }
 
+  // Nothing more reaches the store for this request; the body bytes it kept.
+  static std::int64_t CloseSink(Connection& c) {
+    if (!c.sink) return 0;
+    c.sink->Close();
+    return c.sink->Kept();
+  }
+
   void Completed(Connection& c) {
+    const std::int64_t sunk = CloseSink(c);
     std::int64_t learned = 0;
     Bytes storage;
     {
@@ -217,7 +259,15 @@ class Engine {
       learned = total_.value_or(0);
       storage = writer_.SpareStorage();
     }
-    RangeReply reply = JudgeRangeReply(*c.request, c.offset, learned, std::move(storage));
+    RangeReply reply = JudgeRangeReply(*c.request, c.offset, learned, std::move(storage), sunk);
+    if (c.sink && c.sink->WriteFailed()) {
+      reply.outcome = MakeOutcome(OutcomeCode::kWriteFailed);
+      reply.outcome.systemReason = ring_->failureReason();
+    } else if (c.sink && c.sink->Overflowed()) {
+      // More body than the range asked for: which of its bytes are the range's is anybody's
+      // guess.
+      reply.outcome = MakeOutcome(OutcomeCode::kBodyLengthMismatch);
+    }
     int status = c.request->Status();
     std::optional<std::int64_t> retryAfter =
         RetryAfterMs(c.request->GetResponseHeader("Retry-After"));
@@ -229,7 +279,7 @@ class Engine {
       retryAfter = RetryAfterMs(part.Header("Retry-After"));
     }
     if (reply.outcome.code != OutcomeCode::kNone) {
-      Harvest(c, part, reply.outcome);
+      Harvest(c, part, sunk, reply.outcome);
       Failed(c, reply.outcome, status, retryAfter);
       return;
     }
@@ -250,11 +300,11 @@ class Engine {
 
   // Keeps the bytes a reply that broke off brought, when it passed every check so far;
   // otherwise the check it failed becomes the failure.
-  void Harvest(Connection& c, const ReplySoFar& part, Outcome& outcome) {
+  void Harvest(Connection& c, const ReplySoFar& part, std::int64_t sunk, Outcome& outcome) {
     if (part.status == 0) return;
     std::lock_guard lock(mutex_);
     serverAnswered_ = true;
-    RangeReply cut = JudgeCutReply(part, c.offset, total_.value_or(0));
+    RangeReply cut = JudgeCutReply(part, c.offset, total_.value_or(0), sunk);
     if (cut.outcome.code != OutcomeCode::kNone) {
       outcome = cut.outcome;
       return;
@@ -275,7 +325,12 @@ class Engine {
       body.resize(static_cast<std::size_t>(last - range.first + 1));
     }
     c.range.last = std::max(c.range.last, last);
-    writer_.Hold(range.first, std::move(body));
+    if (body.empty()) {
+      // The bytes went to the store; none past the range, since the sink takes none.
+      writer_.HoldStored(range.first, last - range.first + 1);
+    } else {
+      writer_.Hold(range.first, std::move(body));
+    }
     c.offset = last + 1;
     c.failures.Progressed();
     changed_.notify_all();
@@ -348,13 +403,17 @@ class Engine {
   }
 
   // Appends what continues the file and tells the routines, on the calling thread; the lock is
-  // held and let go around the routines.
+  // held and let go around the writes and the routines.
   void Deliver(std::unique_lock<std::mutex>& lock) {
     for (;;) {
+      // Written without the lock, so that no connection waits for the disk.
+      lock.unlock();
       const InOrderWriter::Step step = writer_.AppendNext();
+      lock.lock();
       if (step == InOrderWriter::Step::kFailed) {
         Outcome failed = MakeOutcome(OutcomeCode::kWriteFailed);
-        failed.systemReason = file_.failureReason();
+        failed.systemReason =
+            writer_.readFailure().empty() ? file_.failureReason() : writer_.readFailure();
         EndLocked(failed);
       }
       if (step != InOrderWriter::Step::kAppended) break;
@@ -412,6 +471,7 @@ class Engine {
   std::atomic<bool> stopping_ = false;
   RangePlan plan_;
   const AppendFile& file_;
+  std::shared_ptr<RangeRing> ring_;
   InOrderWriter writer_;
   std::optional<std::int64_t> total_;
   bool serverAnswered_ = false;

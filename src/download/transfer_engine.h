@@ -8,6 +8,7 @@
 #include "download/clock.h"
 #include "download/http_request.h"
 #include "download/outcome.h"
+#include "download/range_store.h"
 #include "download/retry_policy.h"
 #include "text/text.h"
 
@@ -17,6 +18,10 @@ namespace quorvane {
 // trip: at 2 MiB that is 4 % of a range at 2 MB/s over a 40 ms round trip, so a connection the
 // server caps stays busy, while the ranges held in memory stay about 2 MiB per connection.
 inline constexpr std::int64_t kParallelRangeBytes = std::int64_t{2} * 1024 * 1024;
+// The range size with several connections when the ranges wait in a store rather than in
+// memory: an idle round trip in 8 MiB is 1 % of a range at 2 MB/s over 40 ms, and the store,
+// not memory, pays for the length.
+inline constexpr std::int64_t kStoredRangeBytes = std::int64_t{8} * 1024 * 1024;
 // The first range with several connections only has to bring the file's size, while every other
 // connection waits for it: a short one.
 inline constexpr std::int64_t kFirstParallelRangeBytes = std::int64_t{64} * 1024;
@@ -51,6 +56,11 @@ struct Transfer {
   // How long one wait for a reply may block before the time-out and the stop are looked at.
   int waitStepMs = 1000;
   RetrySettings retry;
+  // Where every reply's body goes as it arrives and waits for the bytes in front of it, so that
+  // memory stays small however long the ranges; null: bodies and waiting ranges are held in
+  // memory. With a store, the last ranges shrink to a share of what is left per connection, so
+  // that the connections finish together.
+  std::shared_ptr<RangeStore> store;
   // The rate, in bytes per second, that the request objects keep to together (0: none), so
   // that a range is given the time its share of the rate needs.
   std::int64_t rateLimit = 0;

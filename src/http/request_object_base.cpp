@@ -92,6 +92,10 @@ RequestFailure RequestObjectBase::Failure() {
   return state_.Failure();
 }
 
+void RequestObjectBase::SetBodySink(std::shared_ptr<ReplyBodySink> sink) {
+  state_.sink = std::move(sink);
+}
+
 void RequestObjectBase::TakeHeaderLine(std::string_view line) {
   // A text never holds a zero byte; a reply may.
   line = line.substr(0, line.find('\0'));

@@ -34,6 +34,7 @@ class RequestObjectBase : public HttpRequest {
   [[nodiscard]] Text GetResponseHeader(const Text& name) final;
   [[nodiscard]] RequestFailure Failure() final;
   [[nodiscard]] ReplySoFar PartialReply() final;
+  void SetBodySink(std::shared_ptr<ReplyBodySink> sink) final;
 
  protected:
   // `whileWaiting`, when set, is called about every kWhileWaitingPeriod of waiting, so that a

@@ -75,14 +75,22 @@ CurlHttpRequest::CurlHttpRequest(std::function<void()> whileWaiting, ProxySettin
           request.transfer_->pausedForRate = true;
           return CURL_WRITEFUNC_PAUSE;
         }
-        // Returning less than given fails the transfer.
-        if (static_cast<std::int64_t>(state.body.size() + length) > state.bodyLimit) {
-          request.transfer_->bodyTooLarge = true;
-          return 0;
-        }
         // As bytes, so that the copy is one block move rather than a loop over converted chars.
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-        state.body.insert(state.body.end(), bytes, bytes + length);
+        // Returning less than given fails the transfer.
+        if (state.Sinks(request.StatusSeen())) {
+          if (!state.sink->Take(bytes, length)) {
+            request.transfer_->bodyTooLarge = true;
+            return 0;
+          }
+          state.sunkBytes += static_cast<std::int64_t>(length);
+        } else {
+          if (static_cast<std::int64_t>(state.body.size() + length) > state.MemoryBodyLimit()) {
+            request.transfer_->bodyTooLarge = true;
+            return 0;
+          }
+          state.body.insert(state.body.end(), bytes, bytes + length);
+        }
         if (request.Limit()) request.Limit()->Received(static_cast<std::int64_t>(length));
         return length;
       });
@@ -102,8 +110,11 @@ void CurlHttpRequest::StartHop(const RequestHop& hop) {
   }
   RequestState& state = State();
   t.headerList = HeaderListOf(CurlLines(hop.headerLines));
-  state.body.reserve(static_cast<std::size_t>(
-      std::min(state.bodyLimit - RequestState::kBodySlack, kMaxReservedBytes)));
+  // A range that goes to a sink needs no room here.
+  if (!state.sink) {
+    state.body.reserve(static_cast<std::size_t>(
+        std::min(state.bodyLimit - RequestState::kBodySlack, kMaxReservedBytes)));
+  }
   UseProxy(t.easy.get(), Proxy(), hop.url);
   // Only out of memory ends up here: no request could be made.
   if (!t.headerList || curl_easy_setopt(t.easy.get(), CURLOPT_URL, hop.url.c_str()) != CURLE_OK ||

@@ -79,8 +79,12 @@ bool ReadBody(HINTERNET request, WinHttpExchange& exchange, const Job& job) {
   RateLimit* const limit = exchange.rateLimit.get();
   const DWORD readBytes = limit ? static_cast<DWORD>(limit->PieceBytes()) : kReadBytes;
   std::vector<char> buffer(readBytes);
-  exchange.replyBody.reserve(static_cast<std::size_t>(
-      exchange.maxBodyBytes > 0 ? std::min(exchange.maxBodyBytes, kMaxReservedBytes) : 0));
+  ReplyBodySink* const sink = exchange.status == 206 ? exchange.bodySink.get() : nullptr;
+  const std::int64_t maxBodyBytes = exchange.maxBodyBytes;
+  if (!sink) {
+    exchange.replyBody.reserve(
+        static_cast<std::size_t>(maxBodyBytes > 0 ? std::min(maxBodyBytes, kMaxReservedBytes) : 0));
+  }
   for (;;) {
     // What has arrived is taken as it comes, so that the bytes a stalled reply brought are
     // counted, instead of a read waiting to fill its buffer.
@@ -102,12 +106,20 @@ bool ReadBody(HINTERNET request, WinHttpExchange& exchange, const Job& job) {
     }
     if (n == 0) return true;
     if (limit) limit->Received(n);
-    if (exchange.maxBodyBytes > 0 &&
-        static_cast<std::int64_t>(exchange.replyBody.size() + n) > exchange.maxBodyBytes) {
-      exchange.tooLarge = true;
-      return true;
+    if (sink) {
+      if (!sink->Take(reinterpret_cast<const std::uint8_t*>(buffer.data()), n)) {
+        exchange.tooLarge = true;
+        return true;
+      }
+      exchange.sunkBytes += n;
+    } else {
+      if (maxBodyBytes > 0 &&
+          static_cast<std::int64_t>(exchange.replyBody.size() + n) > maxBodyBytes) {
+        exchange.tooLarge = true;
+        return true;
+      }
+      exchange.replyBody.insert(exchange.replyBody.end(), buffer.begin(), buffer.begin() + n);
     }
-    exchange.replyBody.insert(exchange.replyBody.end(), buffer.begin(), buffer.begin() + n);
     if (exchange.bodyBytesSoFar) *exchange.bodyBytesSoFar += n;
   }
 }
@@ -212,6 +224,7 @@ void RunExchange(SessionPool& sessions, WinHttpExchange& exchange, Job& job) {
   exchange.rawHeaders = HeaderBlock(request);
   exchange.location = Narrowed(QueryText(request, WINHTTP_QUERY_LOCATION));
   exchange.replyBody.clear();
+  exchange.sunkBytes = 0;
   exchange.tooLarge = false;
   if (!ReadBody(request, exchange, job)) {
     // A body that broke off keeps what arrived, with its status and headers.
@@ -224,7 +237,8 @@ void RunExchange(SessionPool& sessions, WinHttpExchange& exchange, Job& job) {
   const auto [end, error] =
       std::from_chars(announced.data(), announced.data() + announced.size(), length);
   if (!exchange.tooLarge && error == std::errc() && end == announced.data() + announced.size() &&
-      exchange.verb != "HEAD" && exchange.replyBody.size() < length) {
+      exchange.verb != "HEAD" &&
+      exchange.replyBody.size() + static_cast<std::uint64_t>(exchange.sunkBytes) < length) {
     // What arrived stays: a page fetch keeps it, the request object drops it.
     exchange.error = ERROR_WINHTTP_CONNECTION_ERROR;
   }

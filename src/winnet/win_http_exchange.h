@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "download/http_request.h"
 #include "download/rate_limit.h"
 #include "fetch/proxy_setting.h"
 #include "fetch/redirect_hop.h"
@@ -67,11 +68,14 @@ struct WinHttpExchange {
   bool cookies = true;  // the session's cookies are sent and kept
   // The proxy is chosen in the job from this: looking up the system's may take its time.
   ProxySetting proxy;
-  std::int64_t maxBodyBytes = 0;  // 0: no bound
+  std::int64_t maxBodyBytes = 0;  // of a body in replyBody; 0: no bound
   // Counts the body bytes as they arrive, for a caller on another thread; null: not counted.
   std::shared_ptr<std::atomic<std::int64_t>> bodyBytesSoFar;
   // True while reading waits for the rate limit, for a caller on another thread; may be null.
   std::shared_ptr<std::atomic<bool>> heldByRate;
+  // Where the body of a 206 reply goes instead of replyBody; null: replyBody. Called on the
+  // job's thread.
+  std::shared_ptr<ReplyBodySink> bodySink;
   // The rate the body keeps to, with whatever else shares it; null: as fast as it comes.
   std::shared_ptr<RateLimit> rateLimit;
 
@@ -80,6 +84,7 @@ struct WinHttpExchange {
   int status = 0;
   std::string rawHeaders;  // the status line and header lines, each ended by "\r\n"
   Bytes replyBody;
+  std::int64_t sunkBytes = 0;  // the body bytes bodySink took
   bool tooLarge = false;
   std::string location;  // the reply's Location, as it came
 };

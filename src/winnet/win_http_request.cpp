@@ -36,8 +36,9 @@ void WinHttpRequest::StartHop(const RequestHop& hop) {
   exchange->url = hop.url;
   exchange->headerLines = hop.headerLines;
   exchange->cookies = false;
-  exchange->maxBodyBytes = State().bodyLimit;
+  exchange->maxBodyBytes = State().MemoryBodyLimit();
   exchange->rateLimit = Limit();
+  exchange->bodySink = State().sink;
   // The reply arrives in the storage of the one before, handed back when it ends.
   exchange->replyBody = std::move(State().body);
   exchange->replyBody.clear();
@@ -94,6 +95,7 @@ void WinHttpRequest::Advance() {
   // A body larger than asked for is dropped, but its status and reason still tell the user
   // what the server said (a large error page, say).
   State().body = std::move(done->replyBody);
+  State().sunkBytes = done->sunkBytes;
   if (done->tooLarge) State().body.clear();
   ReplyArrived(done->status);
 }

@@ -245,9 +245,9 @@ TEST_F(ScriptedRanges, TheLastConnectionsRefusalEndsTheTransfer) {
   EXPECT_TRUE(ReadWholeFile(Target()) == remote_.substr(0, kRange));
 }
 
-// While one range is held up, the others wait in memory: with four connections, none asks for a
-// range more than five ranges past the end of the file. Ctrl-C then stops at once, keeping the
-// prefix.
+// While one range is held up, the others wait beside the file: with four connections, none asks
+// for a range nine ranges or more past the end of the file. Ctrl-C then stops at once, keeping
+// the prefix.
 TEST_F(ScriptedRanges, AHeldUpRangeBoundsTheRangesAskedForAndCtrlCStopsAtOnce) {
   ASSERT_TRUE(server_.started());
   TestHttpServer::Reply held = Range(1);
@@ -257,12 +257,12 @@ TEST_F(ScriptedRanges, AHeldUpRangeBoundsTheRangesAskedForAndCtrlCStopsAtOnce) {
   CliProcess cli(
       {"download", "--connections", "4", "--chunk-kb", "4", server_.Url("/f"), Target()});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  // Ranges 0 to 5: the first alone, then 1 to 5 as the connections come free.
-  while (server_.Requests().size() < 6 && std::chrono::steady_clock::now() < deadline) {
+  // Ranges 0 to 9: the first alone, then 1 to 9 as the connections come free.
+  while (server_.Requests().size() < 10 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(server_.Requests().size(), 6u);
+  EXPECT_EQ(server_.Requests().size(), 10u);
   EXPECT_EQ(FileSize(Target()), static_cast<long long>(kRange));
 
   cli.Signal(SIGINT);

@@ -122,7 +122,10 @@ TEST_F(GetCommand, ChecksTheWholeFileOfAResumedDownload) {
         WriteWholeFile(file, std::string(16384, 's'));
       } else {
         // bash counts the limit in KiB; the signal is ignored so that the write itself fails.
-        CliProcess earlier(args, {"bash", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$@\"", "cut"});
+        // One connection, which holds no range beside the file, writes exactly up to the limit.
+        std::vector<std::string> one = args;
+        one[2] = "1";
+        CliProcess earlier(one, {"bash", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$@\"", "cut"});
         ASSERT_EQ(earlier.Wait().exitCode, 3);
         ASSERT_EQ(FileSize(file), 16384);
       }

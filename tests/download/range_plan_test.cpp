@@ -43,6 +43,8 @@ struct PlanCase {
   int connections;
   bool clamp;
   std::vector<PlanStep> steps;
+  int ahead = 0;  // ranges out past the file's end; 0: one more than there are connections
+  std::int64_t tail = 0;
 };
 
 class RangePlanTest : public ::testing::TestWithParam<PlanCase> {};
@@ -50,7 +52,8 @@ class RangePlanTest : public ::testing::TestWithParam<PlanCase> {};
 TEST_P(RangePlanTest, HandsOutTheRangesInOrder) {
   const PlanCase& c = GetParam();
   // Ranges of 100 bytes, the first 40.
-  RangePlan plan(c.start, 100, 40, c.connections, c.clamp);
+  RangePlan plan(c.start, 100, 40, c.ahead > 0 ? c.ahead : c.connections + 1, c.connections,
+                 c.clamp, c.tail);
   for (std::size_t i = 0; i < c.steps.size(); ++i) {
     SCOPED_TRACE(i);
     const PlanStep& step = c.steps[i];
@@ -129,7 +132,31 @@ INSTANTIATE_TEST_SUITE_P(
                  {Next(0, "0-39"), Learn(10000), Extend(0, 39, 79, "kept"), Next(80, "80-179"),
                   Next(80, "180-279"), Extend(80, 179, 199, "dropped"),
                   Extend(180, 279, 10000, "dropped"), Extend(180, 279, 299, "kept"),
-                  Next(80, "300-399")}}),
+                  Next(80, "300-399")}},
+        PlanCase{"AsManyRangesPastTheFileAsThePlanAllows",
+                 0,
+                 2,
+                 true,
+                 {Next(0, "0-39"), Learn(10000), Next(40, "40-139"), Next(40, "140-239"),
+                  Next(40, "240-339"), Next(40, "340-439"), Next(40, "440-539"), Next(40, "-"),
+                  Next(140, "540-639")},
+                 5},
+        PlanCase{"WhatIsLeftForOneRangePerConnectionIsSharedEvenly",
+                 0,
+                 2,
+                 true,
+                 {Next(0, "0-39"), Learn(390), Next(40, "40-139"), Next(40, "140-239"),
+                  Next(40, "240-314"), Next(40, "315-389"), Next(40, "-")},
+                 9,
+                 25},
+        PlanCase{"NoSharedRangeIsShorterThanTheShortest",
+                 0,
+                 4,
+                 true,
+                 {Next(0, "0-39"), Learn(240), Next(40, "40-99"), Next(40, "100-159"),
+                  Next(40, "160-219"), Next(40, "220-239"), Next(40, "-")},
+                 9,
+                 60}),
     [](const ::testing::TestParamInfo<PlanCase>& plan) { return plan.param.name; });
 
 }  // namespace

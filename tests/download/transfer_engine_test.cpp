@@ -40,6 +40,27 @@ FakeReply Failure(RequestFailure failure) {
   return reply;
 }
 
+// A store in memory, for the engine's ranges outside memory; it may refuse a write.
+class MemoryStore : public RangeStore {
+ public:
+  bool WriteAt(std::int64_t offset, const std::uint8_t* from, std::size_t count) override {
+    if (failAt >= offset && failAt < offset + static_cast<std::int64_t>(count)) return false;
+    const auto end = static_cast<std::size_t>(offset) + count;
+    if (bytes.size() < end) bytes.resize(end);
+    std::copy(from, from + count, bytes.begin() + offset);
+    return true;
+  }
+  bool ReadAt(std::int64_t offset, std::uint8_t* to, std::size_t count) override {
+    if (bytes.size() < static_cast<std::size_t>(offset) + count) return false;
+    std::copy_n(bytes.begin() + offset, count, to);
+    return true;
+  }
+  std::string failureReason() const override { return "No space left on device"; }
+
+  Bytes bytes;
+  std::int64_t failAt = -1;  // a write over this place fails
+};
+
 class EngineTest : public ::testing::Test {
  protected:
   ~EngineTest() override { std::filesystem::remove_all(folder); }
@@ -63,6 +84,8 @@ class EngineTest : public ::testing::Test {
     transfer.rangeBytes = kRange;
     transfer.firstRangeBytes = connections > 1 ? kRange / 2 : kRange;
     transfer.retry = retry;
+    transfer.waitStepMs = waitStepMs;
+    transfer.store = store;
     transfer.progress = [this](const TransferProgress& progress) {
       EXPECT_GT(progress.bytesDone, done);
       done = progress.bytesDone;
@@ -99,6 +122,8 @@ class EngineTest : public ::testing::Test {
     return ReplyToRange(sent, kTotal);
   };
   std::vector<std::shared_ptr<FakeRequest>> requests;
+  std::shared_ptr<MemoryStore> store;
+  int waitStepMs = 1000;
   std::vector<RetryNotice> notices;
   std::function<void(std::int64_t)> insidePause;
   std::int64_t done = 0;
@@ -392,6 +417,81 @@ TEST_F(EngineTest, AStopDuringAPauseEndsAtOnce) {
   EXPECT_EQ(left, (std::vector<std::int64_t>{59950, 59900, 59850}));
   EXPECT_EQ(clock->now - start, 150);
   EXPECT_EQ(File(), RemoteBytes(0, 100));
+}
+
+// With a store, every body goes into it and waits there for the ranges in front of it, whatever
+// order the replies come in and however they break off; the store never grows past the ranges
+// the plan lets out past the file's end, so over a file longer than that its places are reused.
+TEST_F(EngineTest, WithAStoreTheRangesWaitInItAndMakeTheFile) {
+  struct Arrival {
+    std::string name;
+    std::function<void(FakeReply&, std::int64_t first)> shape;
+  };
+  const std::vector<Arrival> arrivals = {
+      // The other connection runs on as far as the plan lets it.
+      {"TheFirstRangeLast",
+       [](FakeReply& reply, std::int64_t first) { reply.arrivesAfterMs = first == 50 ? 900 : 0; }},
+      {"CutOrStalledOnce", [](FakeReply& reply, std::int64_t first) {
+         if (first % 200 == 0) {
+           reply.stallAfter = 20;
+         } else {
+           reply.cutAfter = 30;
+         }
+       }}};
+  for (const Arrival& arrival : arrivals) {
+    SCOPED_TRACE(arrival.name);
+    std::filesystem::remove(target);
+    requests.clear();
+    done = 0;
+    store = std::make_shared<MemoryStore>();
+    answer = [&arrival, asked = std::vector<std::int64_t>()](int, const SentRequest& sent) mutable {
+      FakeReply reply = ReplyToRange(sent, kTotal);
+      const std::int64_t first = FirstAskedFor(sent);
+      if (std::find(asked.begin(), asked.end(), first) == asked.end() && reply.status == 206) {
+        asked.push_back(first);
+        arrival.shape(reply, first);
+      }
+      return reply;
+    };
+
+    // Short waits, so that one connection's wait lets the other take many turns.
+    waitStepMs = 10;
+    const TransferResult result = Run(2, {.retries = 2, .stallMs = 500});
+
+    EXPECT_EQ(result.outcome.code, OutcomeCode::kComplete);
+    EXPECT_EQ(File(), RemoteBytes(0, kTotal));
+    // Two connections may have five ranges of 100 bytes out: six places of 100 bytes.
+    EXPECT_GT(store->bytes.size(), 0u);
+    EXPECT_LE(store->bytes.size(), 600u);
+  }
+}
+
+// A body longer than its range, even one whose Content-Range names just the range, or a store
+// that cannot take a body, ends the transfer with what was in front of that range, and nothing
+// of the body reaches the file.
+TEST_F(EngineTest, WithAStoreABodyPastItsRangeOrAFullStoreEnds) {
+  store = std::make_shared<MemoryStore>();
+  answer = [](int, const SentRequest& sent) {
+    if (FirstAskedFor(sent) != 150) return ReplyToRange(sent, kTotal);
+    FakeReply longer = RangeReply(150, 249, kTotal);
+    longer.body = RemoteBytes(150, 110);
+    return longer;
+  };
+  const TransferResult longer = Run(2);
+  EXPECT_EQ(longer.outcome.code, OutcomeCode::kBodyLengthMismatch);
+  EXPECT_EQ(File(), RemoteBytes(0, 150));
+
+  std::filesystem::remove(target);
+  requests.clear();
+  done = 0;
+  store = std::make_shared<MemoryStore>();
+  // The ring has 600 places: the range from 250 on is the first to write over place 260.
+  store->failAt = 260;
+  answer = [](int, const SentRequest& sent) { return ReplyToRange(sent, kTotal); };
+  const TransferResult full = Run(2);
+  EXPECT_EQ(full.outcome.code, OutcomeCode::kWriteFailed);
+  EXPECT_EQ(full.outcome.systemReason, "No space left on device");
+  EXPECT_EQ(File(), RemoteBytes(0, 250));
 }
 
 }  // namespace

@@ -281,6 +281,70 @@ TEST_F(RequestObjectTest, BodyFarBeyondTheRangeIsDroppedButTheStatusKept) {
   }
 }
 
+// Collects what it is given, up to `capacity` bytes in all.
+class CollectingSink : public ReplyBodySink {
+ public:
+  explicit CollectingSink(std::size_t capacity) : capacity_(capacity) {}
+  bool Take(const std::uint8_t* bytes, std::size_t count) override {
+    if (taken.size() + count > capacity_) return false;
+    taken.append(bytes, bytes + count);
+    return true;
+  }
+  std::string taken;
+
+ private:
+  std::size_t capacity_;
+};
+
+// With a sink, the body of a 206 goes there and counts as received, and none stays in memory;
+// a redirect's body or an error page stays in memory. A sink that refuses ends the request with
+// its status and no body.
+TEST_F(RequestObjectTest, ARangeBodyGoesToTheSinkAndAnyOtherStaysInMemory) {
+  const std::string range(100000, 'r');
+  server.Script({{.path = "/moved",
+                  .status = 302,
+                  .reason = "Found",
+                  .headers = {{"Location", "/file.bin"}},
+                  .body = "moved"},
+                 {.path = "/file.bin",
+                  .status = 206,
+                  .reason = "Partial Content",
+                  .headers = {{"Content-Range", "bytes 0-99999/100000"}},
+                  .body = range},
+                 {.path = "/busy", .status = 503, .reason = "Service Unavailable", .body = "busy"},
+                 {.path = "/longer",
+                  .status = 206,
+                  .reason = "Partial Content",
+                  .headers = {{"Content-Range", "bytes 0-9/10"}},
+                  .body = "0123456789"}});
+  const std::shared_ptr<HttpRequest> made = MakeRequestObject();
+  HttpRequest& request = *made;
+
+  auto sink = std::make_shared<CollectingSink>(range.size());
+  request.SetBodySink(sink);
+  SendRangeRequest(request, server.Url("/moved"), "", "bytes=0-99999");
+  WaitUntilComplete(request);
+  EXPECT_EQ(request.Status(), 206);
+  EXPECT_EQ(request.BytesReceived(), 100000);
+  EXPECT_TRUE(BodyOf(request).empty());
+  EXPECT_TRUE(sink->taken == range);
+
+  SendRangeRequest(request, server.Url("/busy"), "", "bytes=0-99999");
+  WaitUntilComplete(request);
+  EXPECT_EQ(request.Status(), 503);
+  EXPECT_EQ(BodyOf(request), "busy");
+  EXPECT_EQ(sink->taken.size(), range.size());
+
+  sink = std::make_shared<CollectingSink>(5);
+  request.SetBodySink(sink);
+  SendRangeRequest(request, server.Url("/longer"), "", "bytes=0-4");
+  EXPECT_LT(WaitUntilComplete(request), std::chrono::seconds(5));
+  EXPECT_EQ(request.Status(), 206);
+  EXPECT_EQ(request.StatusText(), "Partial Content");
+  EXPECT_TRUE(BodyOf(request).empty());
+  EXPECT_LE(sink->taken.size(), 5u);
+}
+
 TEST_F(RequestObjectTest, StalledReplyWaitsInBoundedStepsAndAbortsCleanly) {
   server.Script({{.status = 206,
                   .headers = {{"Content-Range", "bytes 0-9/10"}},

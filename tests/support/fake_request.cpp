@@ -37,6 +37,13 @@ void FakeRequest::Send() {
   }
   sendTime_ = clock_.now;
   aborted_ = false;
+  replySink_ = sink_;
+  fed_ = 0;
+}
+
+int FakeRequest::ReadyState() {
+  Feed();
+  return Arrived() ? kReadyStateComplete : 1;
 }
 
 void FakeRequest::WaitForResponse(int milliseconds) {
@@ -52,6 +59,7 @@ void FakeRequest::WaitForResponse(int milliseconds) {
     step = std::min(step, sendTime_ + current_->arrivesAfterMs - clock_.now);
   }
   clock_.now += step;
+  Feed();
 }
 
 void FakeRequest::Abort() {
@@ -60,7 +68,8 @@ void FakeRequest::Abort() {
 }
 
 void FakeRequest::TakeResponseBody(Bytes& body) {
-  body = Whole() ? current_->body : Bytes();
+  Feed();
+  body = Whole() && !Sinking() ? current_->body : Bytes();
 }
 
 Text FakeRequest::GetResponseHeader(const Text& name) {
@@ -78,6 +87,7 @@ RequestFailure FakeRequest::Failure() {
 }
 
 std::int64_t FakeRequest::BytesReceived() {
+  Feed();
   if (!current_ || aborted_) {
     return 0;
   }
@@ -91,6 +101,7 @@ std::int64_t FakeRequest::BytesReceived() {
 }
 
 ReplySoFar FakeRequest::PartialReply() {
+  Feed();
   if (!current_ || aborted_ || current_->status == 0) {
     return {};
   }
@@ -121,10 +132,39 @@ ReplySoFar FakeRequest::Part(std::size_t bytes) const {
       part.headers.emplace_back(name, value);
     }
   }
-  const std::size_t kept = std::min(bytes, current_->body.size());
+  const std::size_t kept = Sinking() ? 0 : std::min(bytes, current_->body.size());
   part.body.assign(current_->body.begin(),
                    current_->body.begin() + static_cast<std::ptrdiff_t>(kept));
   return part;
+}
+
+bool FakeRequest::Sinking() const {
+  return replySink_ && current_ && current_->status == 206;
+}
+
+void FakeRequest::Feed() {
+  if (!Sinking() || aborted_) {
+    return;
+  }
+  std::size_t visible = 0;
+  if (current_->stallAfter) {
+    visible = *current_->stallAfter;
+  } else if (Arrived()) {
+    visible = current_->cutAfter.value_or(current_->body.size());
+  }
+  visible = std::min(visible, current_->body.size());
+  // In reads of a few bytes, as a library hands a body over.
+  constexpr std::size_t kReadBytes = 50;
+  while (fed_ < visible) {
+    const std::size_t piece = std::min(kReadBytes, visible - fed_);
+    if (!replySink_->Take(current_->body.data() + fed_, piece)) {
+      // As an adapter does, the body is dropped; the status still tells what the server said.
+      replySink_.reset();
+      current_->body.clear();
+      return;
+    }
+    fed_ += piece;
+  }
 }
 
 Bytes RemoteBytes(std::int64_t first, std::int64_t count) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -52,7 +53,7 @@ class FakeRequest : public HttpRequest {
   void Open(const Text& method, const Text& url, bool asynchronous) override;
   void SetRequestHeader(const Text& name, const Text& value) override;
   void Send() override;
-  int ReadyState() override { return Arrived() ? kReadyStateComplete : 1; }
+  int ReadyState() override;
   void WaitForResponse(int milliseconds) override;
   void Abort() override;
   int Status() override { return Whole() ? current_->status : 0; }
@@ -63,6 +64,9 @@ class FakeRequest : public HttpRequest {
   std::int64_t BytesReceived() override;
   bool HeldByRateLimit() override { return heldByRateLimit; }
   ReplySoFar PartialReply() override;
+  // A 206 reply's body goes to the sink as it becomes visible: whole on arrival, or the part a
+  // cut or a stall brought.
+  void SetBodySink(std::shared_ptr<ReplyBodySink> sink) override { sink_ = std::move(sink); }
 
   std::deque<FakeReply> replies;
   // When set, makes the reply to each request the script has none for.
@@ -81,11 +85,18 @@ class FakeRequest : public HttpRequest {
   [[nodiscard]] bool Whole() const;
   // The part of the reply that arrived before it broke off or stalled.
   [[nodiscard]] ReplySoFar Part(std::size_t bytes) const;
+  // Whether the current reply's body goes to the sink.
+  [[nodiscard]] bool Sinking() const;
+  // Gives the sink the bytes of the body visible now that it has not had yet.
+  void Feed();
 
   FakeClock& clock_;
   std::optional<FakeReply> current_;  // empty when the script has run out
   std::int64_t sendTime_ = 0;
   bool aborted_ = false;
+  std::shared_ptr<ReplyBodySink> sink_;
+  std::shared_ptr<ReplyBodySink> replySink_;  // the sink when the current request was sent
+  std::size_t fed_ = 0;
 };
 
 // The remote file of the tests: byte i is a fixed function of i, so any range of a file of any
