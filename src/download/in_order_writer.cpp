@@ -61,6 +61,8 @@ bool InOrderWriter::AppendStored(std::int64_t count) {
       return false;
     }
     if (!file_.Append(copy_)) return false;
+    // Gone from the store before the disk writes it back.
+    ring_->Release(length_, copy_.size());
     length_ += static_cast<std::int64_t>(copy_.size());
     count -= static_cast<std::int64_t>(copy_.size());
   }

@@ -30,6 +30,17 @@ bool RangeRing::Read(std::int64_t remoteOffset, std::uint8_t* bytes, std::size_t
   return true;
 }
 
+void RangeRing::Release(std::int64_t remoteOffset, std::size_t count) {
+  while (count > 0) {
+    const std::int64_t place = remoteOffset % ringBytes_;
+    const auto piece = static_cast<std::size_t>(
+        std::min<std::int64_t>(ringBytes_ - place, static_cast<std::int64_t>(count)));
+    store_->Release(place, piece);
+    remoteOffset += static_cast<std::int64_t>(piece);
+    count -= piece;
+  }
+}
+
 bool RangeSink::Take(const std::uint8_t* bytes, std::size_t count) {
   // Held while writing, so that Close waits for a write under way.
   const std::lock_guard lock(mutex_);

@@ -21,6 +21,9 @@ class RangeStore {
   // Exactly `count` bytes; false when they cannot be read.
   [[nodiscard]] virtual bool ReadAt(std::int64_t offset, std::uint8_t* bytes,
                                     std::size_t count) = 0;
+  // The bytes at these places are in the file now: the store may give their disk back, and
+  // they may read as anything after.
+  virtual void Release(std::int64_t offset, std::size_t count) = 0;
   // The system's words for the last failure (UTF-8).
   [[nodiscard]] virtual std::string failureReason() const = 0;
 };
@@ -35,6 +38,7 @@ class RangeRing {
 
   [[nodiscard]] bool Write(std::int64_t remoteOffset, const std::uint8_t* bytes, std::size_t count);
   [[nodiscard]] bool Read(std::int64_t remoteOffset, std::uint8_t* bytes, std::size_t count);
+  void Release(std::int64_t remoteOffset, std::size_t count);
   [[nodiscard]] std::string failureReason() const { return store_->failureReason(); }
 
  private:

@@ -75,6 +75,12 @@ bool SpillFile::ReadAt(std::int64_t offset, std::uint8_t* bytes, std::size_t cou
   return true;
 }
 
+void SpillFile::Release(std::int64_t offset, std::size_t count) {
+  // A file system that cannot punch holes keeps the bytes; nothing depends on their going.
+  static_cast<void>(::fallocate(descriptor_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                                static_cast<off_t>(offset), static_cast<off_t>(count)));
+}
+
 std::string SpillFile::failureReason() const {
   const std::lock_guard lock(mutex_);
   return failureReason_;

@@ -26,6 +26,7 @@ class SpillFile : public RangeStore {
   [[nodiscard]] bool WriteAt(std::int64_t offset, const std::uint8_t* bytes,
                              std::size_t count) override;
   [[nodiscard]] bool ReadAt(std::int64_t offset, std::uint8_t* bytes, std::size_t count) override;
+  void Release(std::int64_t offset, std::size_t count) override;
   [[nodiscard]] std::string failureReason() const override;
 
  private:

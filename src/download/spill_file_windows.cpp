@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <winioctl.h>
+
 #include <atomic>
 #include <string>
 
@@ -38,7 +40,13 @@ std::shared_ptr<SpillFile> SpillFile::OpenBeside(const LocalPath& target) {
     const HANDLE handle = ::CreateFileW(
         name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
         FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return std::shared_ptr<SpillFile>(new SpillFile(handle));
+    if (handle != INVALID_HANDLE_VALUE) {
+      // Sparse, so that bytes given back free their disk; where it cannot be, they stay.
+      DWORD returned = 0;
+      static_cast<void>(
+          ::DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr));
+      return std::shared_ptr<SpillFile>(new SpillFile(handle));
+    }
     if (::GetLastError() != ERROR_FILE_EXISTS) return nullptr;
   }
   return nullptr;
@@ -80,6 +88,17 @@ bool SpillFile::ReadAt(std::int64_t offset, std::uint8_t* bytes, std::size_t cou
     count -= read;
   }
   return true;
+}
+
+void SpillFile::Release(std::int64_t offset, std::size_t count) {
+  // On a sparse file, zeroed bytes give their clusters back; a file system without sparse files
+  // keeps them, and nothing depends on their going.
+  FILE_ZERO_DATA_INFORMATION zero{};
+  zero.FileOffset.QuadPart = offset;
+  zero.BeyondFinalZero.QuadPart = offset + static_cast<std::int64_t>(count);
+  DWORD returned = 0;
+  static_cast<void>(::DeviceIoControl(static_cast<HANDLE>(handle_), FSCTL_SET_ZERO_DATA, &zero,
+                                      sizeof zero, nullptr, 0, &returned, nullptr));
 }
 
 std::string SpillFile::failureReason() const {

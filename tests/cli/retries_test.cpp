@@ -61,7 +61,7 @@ TEST_F(Retries, ConnectionsCutPartWayStillMakeTheFileByteForByte) {
     long long cut;  // smaller than every range
   } cases[] = {
       {{"--chunk-kb", "255"}, 200000},
-      // Ranges of 2 MiB.
+      // What is left after the short first range, shared evenly: about 770 KB each.
       {{"--connections", "4"}, 700000},
   };
   for (const auto& c : cases) {

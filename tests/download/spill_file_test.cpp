@@ -36,6 +36,10 @@ TEST(SpillFileTest, HoldsBytesAtTheirPlacesAndLeavesNothingBehind) {
       std::string read(8, 'x');
       ASSERT_TRUE(spill->ReadAt(0, reinterpret_cast<std::uint8_t*>(read.data()), 8));
       EXPECT_EQ(read, std::string("de\0\0\0abc", 8));
+      // Bytes given back read as zeros where the file system frees them, else as they were.
+      spill->Release(5, 2);
+      ASSERT_TRUE(spill->ReadAt(0, reinterpret_cast<std::uint8_t*>(read.data()), 8));
+      EXPECT_TRUE(read == std::string("de\0\0\0\0\0c", 8) || read == std::string("de\0\0\0abc", 8));
       EXPECT_FALSE(spill->ReadAt(6, reinterpret_cast<std::uint8_t*>(read.data()), 8));
       EXPECT_FALSE(spill->failureReason().empty());
     }

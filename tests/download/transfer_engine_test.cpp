@@ -55,6 +55,9 @@ class MemoryStore : public RangeStore {
     std::copy_n(bytes.begin() + offset, count, to);
     return true;
   }
+  void Release(std::int64_t offset, std::size_t count) override {
+    std::fill_n(bytes.begin() + offset, count, std::uint8_t{0});
+  }
   std::string failureReason() const override { return "No space left on device"; }
 
   Bytes bytes;
@@ -460,9 +463,12 @@ TEST_F(EngineTest, WithAStoreTheRangesWaitInItAndMakeTheFile) {
 
     EXPECT_EQ(result.outcome.code, OutcomeCode::kComplete);
     EXPECT_EQ(File(), RemoteBytes(0, kTotal));
-    // Two connections may have five ranges of 100 bytes out: six places of 100 bytes.
+    // Two connections may have five ranges of 100 bytes out: six places of 100 bytes, each
+    // given back once its bytes are in the file.
     EXPECT_GT(store->bytes.size(), 0u);
     EXPECT_LE(store->bytes.size(), 600u);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(store->bytes.begin(), store->bytes.end(), 0)),
+              store->bytes.size());
   }
 }
 

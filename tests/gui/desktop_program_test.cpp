@@ -611,7 +611,7 @@ TEST_F(DesktopProgramTest, ADownloadAcrossCutConnectionsCompletesWithoutAClick) 
   CloseAndExpectANormalEnd();
 }
 
-// At 4 connections the file comes byte for byte, over several connections in 2 MiB ranges after
+// At 4 connections the file comes byte for byte, over several connections in even shares after
 // a short first one; Escape keeps a prefix of the remote file, which a later click completes.
 TEST_F(DesktopProgramTest, FourConnectionsDownloadByteForByteAndEscapeKeepsAPrefix) {
   constexpr std::size_t kMiB = 1024 * 1024;
