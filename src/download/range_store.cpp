@@ -4,41 +4,46 @@
 
 namespace quorvane {
 
-bool RangeRing::Write(std::int64_t remoteOffset, const std::uint8_t* bytes, std::size_t count) {
-  while (count > 0) {
-    const std::int64_t place = remoteOffset % ringBytes_;
-    const auto piece = static_cast<std::size_t>(
-        std::min<std::int64_t>(ringBytes_ - place, static_cast<std::int64_t>(count)));
-    if (!store_->WriteAt(place, bytes, piece)) return false;
-    remoteOffset += static_cast<std::int64_t>(piece);
-    bytes += piece;
-    count -= piece;
+namespace {
+
+// Calls `piece(place, done, length)` for each stretch of the ring that the `count` bytes from
+// `remoteOffset` on take (`done` of them before it), until one returns false.
+template <typename Piece>
+bool ForEachPlace(std::int64_t ringBytes, std::int64_t remoteOffset, std::size_t count,
+                  Piece piece) {
+  std::size_t done = 0;
+  while (done < count) {
+    const std::int64_t place = (remoteOffset + static_cast<std::int64_t>(done)) % ringBytes;
+    const auto length = static_cast<std::size_t>(
+        std::min<std::int64_t>(ringBytes - place, static_cast<std::int64_t>(count - done)));
+    if (!piece(place, done, length)) return false;
+    done += length;
   }
   return true;
+}
+
+}  // namespace
+
+bool RangeRing::Write(std::int64_t remoteOffset, const std::uint8_t* bytes, std::size_t count) {
+  return ForEachPlace(ringBytes_, remoteOffset, count,
+                      [&](std::int64_t place, std::size_t done, std::size_t length) {
+                        return store_->WriteAt(place, bytes + done, length);
+                      });
 }
 
 bool RangeRing::Read(std::int64_t remoteOffset, std::uint8_t* bytes, std::size_t count) {
-  while (count > 0) {
-    const std::int64_t place = remoteOffset % ringBytes_;
-    const auto piece = static_cast<std::size_t>(
-        std::min<std::int64_t>(ringBytes_ - place, static_cast<std::int64_t>(count)));
-    if (!store_->ReadAt(place, bytes, piece)) return false;
-    remoteOffset += static_cast<std::int64_t>(piece);
-    bytes += piece;
-    count -= piece;
-  }
-  return true;
+  return ForEachPlace(ringBytes_, remoteOffset, count,
+                      [&](std::int64_t place, std::size_t done, std::size_t length) {
+                        return store_->ReadAt(place, bytes + done, length);
+                      });
 }
 
 void RangeRing::Release(std::int64_t remoteOffset, std::size_t count) {
-  while (count > 0) {
-    const std::int64_t place = remoteOffset % ringBytes_;
-    const auto piece = static_cast<std::size_t>(
-        std::min<std::int64_t>(ringBytes_ - place, static_cast<std::int64_t>(count)));
-    store_->Release(place, piece);
-    remoteOffset += static_cast<std::int64_t>(piece);
-    count -= piece;
-  }
+  ForEachPlace(ringBytes_, remoteOffset, count,
+               [&](std::int64_t place, std::size_t /*done*/, std::size_t length) {
+                 store_->Release(place, length);
+                 return true;
+               });
 }
 
 bool RangeSink::Take(const std::uint8_t* bytes, std::size_t count) {

@@ -81,14 +81,4 @@ void SpillFile::Release(std::int64_t offset, std::size_t count) {
                                 static_cast<off_t>(offset), static_cast<off_t>(count)));
 }
 
-std::string SpillFile::failureReason() const {
-  const std::lock_guard lock(mutex_);
-  return failureReason_;
-}
-
-void SpillFile::Failed(const std::string& reason) {
-  const std::lock_guard lock(mutex_);
-  failureReason_ = reason;
-}
-
 }  // namespace quorvane

@@ -27,7 +27,10 @@ class SpillFile : public RangeStore {
                              std::size_t count) override;
   [[nodiscard]] bool ReadAt(std::int64_t offset, std::uint8_t* bytes, std::size_t count) override;
   void Release(std::int64_t offset, std::size_t count) override;
-  [[nodiscard]] std::string failureReason() const override;
+  [[nodiscard]] std::string failureReason() const override {
+    const std::lock_guard lock(mutex_);
+    return failureReason_;
+  }
 
  private:
 #ifdef _WIN32
@@ -37,7 +40,10 @@ class SpillFile : public RangeStore {
   explicit SpillFile(int descriptor) : descriptor_(descriptor) {}
   int descriptor_;
 #endif
-  void Failed(const std::string& reason);
+  void Failed(const std::string& reason) {
+    const std::lock_guard lock(mutex_);
+    failureReason_ = reason;
+  }
 
   mutable std::mutex mutex_;
   std::string failureReason_;

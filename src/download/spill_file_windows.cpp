@@ -101,14 +101,4 @@ void SpillFile::Release(std::int64_t offset, std::size_t count) {
                                       sizeof zero, nullptr, 0, &returned, nullptr));
 }
 
-std::string SpillFile::failureReason() const {
-  const std::lock_guard lock(mutex_);
-  return failureReason_;
-}
-
-void SpillFile::Failed(const std::string& reason) {
-  const std::lock_guard lock(mutex_);
-  failureReason_ = reason;
-}
-
 }  // namespace quorvane
