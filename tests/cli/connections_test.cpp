@@ -88,8 +88,9 @@ TEST_F(SeveralConnections, GetDownloadsTheResolvedFileAndChecksItsMd5) {
   EXPECT_TRUE(ReadWholeFile(folder_ + "/sample.bin") == remote);
 }
 
-// A file-size limit makes the fifth range's write fail: the transfer ends there, with the four
-// ranges before it in the file.
+// A file-size limit makes a write fail: the ranges waiting beside the file reach it at the fifth
+// range's place. The transfer ends there, the file a prefix of whole ranges, four at most: which
+// of those were in when the write failed depends on the connections' timing.
 TEST_F(SeveralConnections, AWriteThatFailsEndsWithThePrefixKept) {
   const std::string remote = Pattern(64 * 1024 + 1);
   WriteWholeFile(folder_ + "/www/data.bin", remote);
@@ -104,7 +105,10 @@ TEST_F(SeveralConnections, AWriteThatFailsEndsWithThePrefixKept) {
 
   EXPECT_EQ(result.exitCode, 3);
   EXPECT_EQ(result.err, "Cannot write to the local file\n" + Target() + ": File too large\n");
-  EXPECT_TRUE(ReadWholeFile(Target()) == remote.substr(0, 4 * kRange));
+  const std::string kept = ReadWholeFile(Target());
+  EXPECT_LE(kept.size(), 4 * kRange);
+  EXPECT_EQ(kept.size() % kRange, 0u);
+  EXPECT_TRUE(kept == remote.substr(0, kept.size()));
 }
 
 // The remote file as 206 replies of the scriptable server, one per range the download asks for,
