@@ -159,7 +159,7 @@ int RunCli(int argc, char** argv) {
       app, "download", _("Download URL into FILE in byte ranges, continuing FILE when it exists"));
   downloadCommand
       ->add_option("--chunk-kb", download.chunkKb,
-                   _("Kilobytes asked for per request (0 means 4); by default 255, or 16384 with "
+                   _("Kilobytes asked for per request (0 means 4); by default 255, or 8192 with "
                      "several connections"))
       ->check(CLI::Range(0, 255));
   downloadCommand->add_option("--referrer", download.referrer, _("Value of the Referer header"));

@@ -14,7 +14,7 @@
 namespace quorvane {
 
 struct DownloadOptions {
-  // 0 to 255; 0 means 4. Unset: 255, or 16 MiB with several connections (2 MiB held in memory).
+  // 0 to 255; 0 means 4. Unset: 255, or 8 MiB with several connections (2 MiB held in memory).
   std::optional<int> chunkKb;
   int connections = 1;  // 1 to 16
   RetryOptions retry;

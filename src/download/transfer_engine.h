@@ -19,9 +19,9 @@ namespace quorvane {
 // server caps stays busy, while the ranges held in memory stay about 2 MiB per connection.
 inline constexpr std::int64_t kParallelRangeBytes = std::int64_t{2} * 1024 * 1024;
 // The range size with several connections when the ranges wait in a store rather than in
-// memory: an idle round trip in 16 MiB is 0.5 % of a range at 2 MB/s over 40 ms, and the store,
+// memory: an idle round trip in 8 MiB is 1 % of a range at 2 MB/s over 40 ms, and the store,
 // not memory, pays for the length.
-inline constexpr std::int64_t kStoredRangeBytes = std::int64_t{16} * 1024 * 1024;
+inline constexpr std::int64_t kStoredRangeBytes = std::int64_t{8} * 1024 * 1024;
 // The first range with several connections only has to bring the file's size, while every other
 // connection waits for it: a short one.
 inline constexpr std::int64_t kFirstParallelRangeBytes = std::int64_t{64} * 1024;
