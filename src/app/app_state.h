@@ -6,7 +6,7 @@
 #include "download/clock.h"
 #include "download/http_request.h"
 #include "download/range_downloader.h"
-#include "ui/resolved_file.h"
+#include "vocabulary/resolved_file.h"
 
 namespace quorvane {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "ui/window_operations.h"
+#include "window/window_operations.h"
 
 namespace quorvane {
 

@@ -1,31 +1,21 @@
 #include "app/desktop_commands.h"
 
-#include <cstdint>
 #include <utility>
 
 #include "app/app_state.h"
 #include "app/settings_file.h"
 #include "app/user_folders.h"
 #include "app/user_settings.h"
-#include "clipboard/copy_commands.h"
-#include "download/download_command.h"
-#include "download/parallel_download_command.h"
 #include "download/steady_clock.h"
-#include "download/stoppable_request.h"
-#include "resolve/resolve_command.h"
 #include "text/code_page.h"
-#include "ui/control.h"
-#include "ui/site.h"
+#include "vocabulary/site.h"
+#include "window/control.h"
+#include "window/copy_commands.h"
+#include "window/download_command.h"
+#include "window/parallel_download_command.h"
+#include "window/resolve_command.h"
 
 namespace quorvane {
-namespace {
-
-// How long a range on its way may still take to arrive once the user has stopped a download:
-// a range of 20 KB at a slow 5 KB/s.
-constexpr std::int64_t kStopGraceMs = 5000;
-
-}  // namespace
-
 DesktopCommands::DesktopCommands(const Text& resolverBase, Clipboard& clipboard,
                                  HttpClient& pageClient, std::function<void()> abandonPageFetch,
                                  std::function<bool()> keepPaintedAndCatchEscape,
@@ -81,13 +71,7 @@ StartUpSettings DesktopCommands::Settings(
   makeConnection_ = std::move(makeConnection);
   StartUpSettings settings;
   settings.createGlobals = [this, makeTransfer = std::move(makeTransfer)] {
-    CreateDownloader(
-        [this, makeTransfer]() -> std::shared_ptr<HttpRequest> {
-          return std::make_shared<StoppableRequest>(
-              makeTransfer(), [this] { return stopAsked_; }, [] { Globals().downloader->Abort(); },
-              kStopGraceMs, clock_);
-        },
-        clock_);
+    CreateDownloader(makeTransfer, clock_);
   };
   settings.exitRoutine = ReleaseGlobals;
   settings.skinFolder = SkinFolder();
@@ -130,14 +114,10 @@ void DesktopCommands::Download() {
                              }});
     return;
   }
-  // A pause before a retry has no request to stop: Escape and closing the window end it here,
-  // at once.
-  DownloadCommand(*operations_, Globals().resolvedFile, *Globals().downloader, [this] {
-    WhileWorking();
-    if (stopAsked_) {
-      Globals().downloader->Abort();
-    }
-  });
+  // The transfer's own waits keep the window painted.
+  DownloadCommand(
+      *operations_, Globals().resolvedFile, *Globals().downloader, [this] { WhileWorking(); },
+      [this] { return stopAsked_; });
 }
 
 int DesktopCommands::Connections() {

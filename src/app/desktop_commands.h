@@ -10,11 +10,11 @@
 #include "app/skin_engine.h"
 #include "app/start_up.h"
 #include "clipboard/clipboard.h"
-#include "clipboard/clipboard_watcher.h"
 #include "download/clock.h"
 #include "download/http_request.h"
 #include "fetch/http_client.h"
 #include "text/text.h"
+#include "window/clipboard_watcher.h"
 
 namespace quorvane {
 
@@ -42,9 +42,8 @@ class DesktopCommands {
               std::function<void()> destroyWindow);
   // The main window's created handler.
   void Created(SkinEngine& skin);
-  // The program's start-up: its skin is `skinFile`, and the global downloader's transfers
-  // are made by `makeTransfer`, wrapped so that one the user stops keeps the range on its way
-  // and ends as aborted. A download over several connections makes each of them with
+  // The program's start-up: its skin is `skinFile`, and the global downloader's request
+  // object is made by `makeTransfer`. A download over several connections makes each of them with
   // `makeConnection`, whose request objects never touch the window: they wait on threads of
   // their own.
   [[nodiscard]] StartUpSettings Settings(

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "ui/control.h"
+#include "window/control.h"
 
 namespace quorvane {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "ui/site.h"
+#include "vocabulary/site.h"
 
 namespace quorvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/control.h"
+#include "window/control.h"
 
 namespace quorvane {
 

@@ -1,6 +1,5 @@
 #include "cli/download_cmd.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -11,29 +10,20 @@
 #include "cli/messages.h"
 #include "cli/progress_display.h"
 #include "cli/terminal_text.h"
-#include "download/md5_check.h"
+#include "download/download_file.h"
 #include "download/outcome.h"
-#include "download/paced_wait.h"
-#include "download/range_downloader.h"
+#include "download/range_sizes.h"
 #include "download/rate_limit.h"
-#include "download/running_md5.h"
-#include "download/spill_file.h"
 #include "download/steady_clock.h"
-#include "download/stoppable_request.h"
-#include "download/target_file.h"
-#include "download/transfer_engine.h"
 #include "http/http_adapters.h"
 #include "text/code_page.h"
+#include "text/local_path.h"
 
 namespace quorvane {
 
 namespace {
 
-// The window's 20 KB cost a round trip each; the command line takes the largest range one
-// connection may ask for, so a line's latency, and every reconnect of a bad one, costs less.
-constexpr int kOneConnectionChunkKilobytes = 255;
-
-// How long Ctrl-C waits for the range on its way before the request is abandoned.
+// How long Ctrl-C waits for the ranges on their way before they are abandoned.
 constexpr std::int64_t kInterruptGraceMs = 2000;
 
 // Outcomes are reports, not data, so they go to stderr; quiet leaves only the failures.
@@ -45,23 +35,6 @@ int Report(const CommonOptions& common, const Outcome& outcome, const Md5Values&
   return exitCode;
 }
 
-// Says a retry on stderr: its cause, its pause and its count. A notice, not an error, so quiet
-// leaves it out.
-void TellRetry(const RetryNotice& notice, const CommonOptions& common, ProgressDisplay& display) {
-  if (common.quiet) {
-    return;
-  }
-  display.Finish();
-  const std::string cause = OutcomeMessage(notice.cause);
-  PrintMessage(stderr,
-               notice.pauseMs == 0
-                   ? FormatMessage(_("%s; retrying at once (try %d of %d)"), cause.c_str(),
-                                   notice.inRow, notice.retries)
-                   : FormatMessage(_("%s; retrying in %lld s (try %d of %d)"), cause.c_str(),
-                                   static_cast<long long>((notice.pauseMs + 999) / 1000),
-                                   notice.inRow, notice.retries));
-}
-
 RetrySettings RetriesOf(const RetryOptions& options) {
   RetrySettings retry;
   retry.retries = options.retries;
@@ -70,109 +43,55 @@ RetrySettings RetriesOf(const RetryOptions& options) {
   return retry;
 }
 
-// One connection, as the window downloads: Ctrl-C lets the range on its way arrive first.
-// With `hashed`, the file is hashed as it downloads, and a complete file's MD5 goes there (empty
-// when only reading the file again can tell it).
-TransferResult DownloadOverOneConnection(const Text& url, const Text& referrer,
-                                         const LocalPath& target, int chunkKb,
-                                         const RetryOptions& retry,
-                                         const std::shared_ptr<RateLimit>& limit, TargetLinks links,
-                                         const CommonOptions& common, ProgressDisplay& display,
-                                         Text* hashed) {
-  const auto clock = std::make_shared<SteadyClock>();
-  // The request object is made at Initialise, after `downloader` exists.
-  RangeDownloader downloader(
-      [&downloader, &common, &limit, clock] {
-        return std::make_shared<StoppableRequest>(
-            MakeRequestObject({}, common.proxy, limit), InterruptRequested,
-            [&downloader] { downloader.Abort(); }, kInterruptGraceMs, clock);
-      },
-      clock);
-  const bool initialised = downloader.Initialise(
-      // The speed of one range swings too much to show; the display keeps its own average.
-      [&](const LocalPath&, std::int64_t totalLength, std::int32_t, std::int32_t) {
-        // Ctrl-C stops the transfer here, after a whole range has been appended.
-        if (InterruptRequested()) {
-          downloader.Abort();
-        }
-        display.Update(downloader.bytesDone(), totalLength);
-      },
-      nullptr);
-  if (!initialised) {
-    return {MakeOutcome(OutcomeCode::kNotInitialised)};
-  }
-  int retries = 0;
-  downloader.SetTargetFile(target, links);
-  downloader.SetSource(url, referrer);
-  downloader.SetChunkSize(static_cast<std::uint8_t>(chunkKb));
-  downloader.SetHashing(hashed != nullptr, {});
-  downloader.SetRetries(RetriesOf(retry), [&](const RetryNotice& notice, std::int64_t msLeft) {
-    if (msLeft == notice.pauseMs) {
-      ++retries;
-      TellRetry(notice, common, display);
-    }
-    // Ctrl-C ends a pause at once.
-    if (InterruptRequested()) {
-      downloader.Abort();
-    }
-  });
-  static_cast<void>(downloader.Start());
-  if (hashed != nullptr) {
-    *hashed = downloader.fileMd5();
-  }
-  return {downloader.outcome(), retries};
-}
+// The progress line, the notices on stderr and Ctrl-C.
+class TerminalObserver : public DownloadObserver {
+ public:
+  TerminalObserver(const CommonOptions& common, ProgressDisplay& display)
+      : common_(common), display_(display) {}
 
-// Several connections: Ctrl-C stops them at once, since every byte in the file is whole.
-// `hashed` as for one connection.
-TransferResult DownloadInParallel(const Text& url, const Text& referrer, const LocalPath& target,
-                                  std::optional<int> chunkKb, int connections,
-                                  const RetryOptions& retry,
-                                  const std::shared_ptr<RateLimit>& limit, TargetLinks links,
-                                  const CommonOptions& common, ProgressDisplay& display,
-                                  Text* hashed) {
-  AppendFile file;
-  if (const Outcome refused = OpenTargetFile(file, target, links);
-      refused.code != OutcomeCode::kNone) {
-    return {refused};
-  }
-  Transfer transfer;
-  transfer.makeRequest = [&common, &limit] { return MakeRequestObject({}, common.proxy, limit); };
-  transfer.clock = std::make_shared<SteadyClock>();
-  transfer.url = url;
-  transfer.referrer = referrer;
-  transfer.connections = connections;
-  transfer.store = SpillFile::OpenBeside(target);
-  const std::int64_t planned = transfer.store ? kStoredRangeBytes : kParallelRangeBytes;
-  transfer.rangeBytes = chunkKb ? (*chunkKb == 0 ? 4 : *chunkKb) * std::int64_t{1024} : planned;
-  transfer.firstRangeBytes = std::min(transfer.rangeBytes, kFirstParallelRangeBytes);
-  transfer.waitStepMs = static_cast<int>(kWhileWaitingPeriod.count());
-  transfer.retry = RetriesOf(retry);
-  transfer.rateLimit = limit ? limit->bytesPerSecond() : 0;
-  transfer.threads = true;
-  transfer.progress = [&display](const TransferProgress& progress) {
-    display.Update(progress.bytesDone, progress.totalLength);
+  bool Grew(const TransferProgress& progress) override {
+    display_.Update(progress.bytesDone, progress.totalLength);
     return true;
-  };
-  transfer.stopAsked = InterruptRequested;
-  transfer.retrying = [&](const RetryNotice& notice) { TellRetry(notice, common, display); };
-  transfer.connectionRefused = [&display, &common] {
-    if (!common.quiet) {
-      display.Finish();
+  }
+
+  bool StopAsked() override { return InterruptRequested(); }
+
+  // Says a retry: its cause, its pause and its count. A notice, not an error, so quiet leaves
+  // it out.
+  void Retrying(const RetryNotice& notice) override {
+    if (common_.quiet) {
+      return;
+    }
+    display_.Finish();
+    const std::string cause = OutcomeMessage(notice.cause);
+    PrintMessage(stderr,
+                 notice.pauseMs == 0
+                     ? FormatMessage(_("%s; retrying at once (try %d of %d)"), cause.c_str(),
+                                     notice.inRow, notice.retries)
+                     : FormatMessage(_("%s; retrying in %lld s (try %d of %d)"), cause.c_str(),
+                                     static_cast<long long>((notice.pauseMs + 999) / 1000),
+                                     notice.inRow, notice.retries));
+  }
+
+  void ConnectionRefused() override {
+    if (!common_.quiet) {
+      display_.Finish();
       PrintError(_("the server refused some connections; carrying on with the others"));
     }
-  };
-  std::optional<RunningMd5> running;
-  if (hashed != nullptr) {
-    running.emplace(file);
   }
-  const TransferResult result = RunTransfer(transfer, file);
-  if (running && result.outcome.code == OutcomeCode::kComplete) {
-    *hashed = running->Finish({});
+
+ private:
+  const CommonOptions& common_;
+  ProgressDisplay& display_;
+};
+
+// One connection takes ranges of the largest chunk unless told otherwise; several, the ranges
+// DownloadFile chooses for them.
+std::int64_t RangeBytesFor(std::optional<int> chunkKb, int connections) {
+  if (chunkKb) {
+    return ChunkBytes(*chunkKb);
   }
-  running.reset();
-  CloseTargetFile(file, result.outcome);
-  return result;
+  return connections > 1 ? 0 : ChunkBytes(kLargestChunkKilobytes);
 }
 
 }  // namespace
@@ -181,20 +100,26 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
                            std::optional<int> chunkKb, int connections, const RetryOptions& retry,
                            std::int64_t limitRate, TargetLinks links, const Text& expectedMd5,
                            const CommonOptions& common) {
-  const LocalPath target{fileUtf8};
   CatchInterrupt();
   ProgressDisplay display(stderr, fileUtf8, !common.quiet);
   const std::shared_ptr<RateLimit> limit =
       limitRate > 0 ? std::make_shared<RateLimit>(limitRate, std::make_shared<SteadyClock>())
                     : nullptr;
-  Text hashedMd5;
-  Text* const hashed = IsMd5Text(expectedMd5) ? &hashedMd5 : nullptr;
-  const TransferResult result =
-      connections > 1 ? DownloadInParallel(url, referrer, target, chunkKb, connections, retry,
-                                           limit, links, common, display, hashed)
-                      : DownloadOverOneConnection(url, referrer, target,
-                                                  chunkKb.value_or(kOneConnectionChunkKilobytes),
-                                                  retry, limit, links, common, display, hashed);
+  DownloadJob job;
+  job.url = url;
+  job.referrer = referrer;
+  job.target = LocalPath{fileUtf8};
+  job.links = links;
+  job.makeRequest = [&common, &limit] { return MakeRequestObject({}, common.proxy, limit); };
+  job.clock = std::make_shared<SteadyClock>();
+  job.connections = connections;
+  job.rangeBytes = RangeBytesFor(chunkKb, connections);
+  job.retry = RetriesOf(retry);
+  job.rateLimit = limitRate;
+  job.stopGraceMs = kInterruptGraceMs;
+  job.expectedMd5 = expectedMd5;
+  TerminalObserver observer(common, display);
+  const DownloadResult result = DownloadFile(job, observer);
   const Outcome& transfer = result.outcome;
   display.Finish();
   const int transferExit = Report(common, transfer);
@@ -202,13 +127,11 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
   if (!transfer.systemReason.empty()) {
     PrintMessage(stderr, fileUtf8 + ": " + transfer.systemReason);
   }
-  if (transfer.code != OutcomeCode::kComplete || !IsMd5Text(expectedMd5)) {
+  if (result.md5Check.code == OutcomeCode::kNone) {
     return {transferExit, transfer.code, OutcomeCode::kNone, result.retries};
   }
-  const Text actualMd5 = FinishedFileMd5(hashedMd5, target, links, {});
-  const Outcome check = Md5Outcome(actualMd5, expectedMd5);
-  return {Report(common, check, {expectedMd5, actualMd5}), transfer.code, check.code,
-          result.retries};
+  return {Report(common, result.md5Check, {expectedMd5, result.md5}), transfer.code,
+          result.md5Check.code, result.retries};
 }
 
 int RunDownload(const DownloadOptions& options, const CommonOptions& common) {

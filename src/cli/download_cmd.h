@@ -8,7 +8,7 @@
 #include "cli/common_options.h"
 #include "download/append_file.h"
 #include "download/outcome.h"
-#include "download/range_downloader.h"
+#include "download/retry_policy.h"
 #include "text/text.h"
 
 namespace quorvane {

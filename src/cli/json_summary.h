@@ -3,7 +3,7 @@
 #include <string>
 
 #include "download/outcome.h"
-#include "ui/resolved_file.h"
+#include "vocabulary/resolved_file.h"
 
 namespace quorvane {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/common_options.h"
-#include "ui/resolved_file.h"
+#include "vocabulary/resolved_file.h"
 
 namespace quorvane {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "download/md5_hash.h"
-#include "ui/keep_painted_period.h"
+#include "vocabulary/keep_painted_period.h"
 
 namespace quorvane {
 

@@ -8,7 +8,7 @@
 
 #include "download/md5_hash.h"
 #include "download/windows_file.h"
-#include "ui/keep_painted_period.h"
+#include "vocabulary/keep_painted_period.h"
 
 namespace quorvane {
 

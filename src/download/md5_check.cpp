@@ -37,9 +37,4 @@ Text FinishedFileMd5(const Text& hashed, const LocalPath& path, TargetLinks link
   return hashed.empty() ? FileMd5(path, links, whileHashing) : hashed;
 }
 
-Outcome CheckFileMd5(const Text& hashed, const LocalPath& path, const Text& expected,
-                     TargetLinks links, const std::function<void()>& whileHashing) {
-  return Md5Outcome(FinishedFileMd5(hashed, path, links, whileHashing), expected);
-}
-
 }  // namespace quorvane

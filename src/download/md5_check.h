@@ -28,8 +28,4 @@ namespace quorvane {
 [[nodiscard]] Text FinishedFileMd5(const Text& hashed, const LocalPath& path, TargetLinks links,
                                    const std::function<void()>& whileHashing);
 
-// Md5Outcome of FinishedFileMd5. The file itself is never changed.
-[[nodiscard]] Outcome CheckFileMd5(const Text& hashed, const LocalPath& path, const Text& expected,
-                                   TargetLinks links, const std::function<void()>& whileHashing);
-
 }  // namespace quorvane

@@ -4,7 +4,7 @@
 
 #include "download/http_request.h"
 #include "text/text.h"
-#include "ui/outcome_code.h"
+#include "vocabulary/outcome_code.h"
 
 namespace quorvane {
 

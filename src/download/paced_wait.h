@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "ui/keep_painted_period.h"
+#include "vocabulary/keep_painted_period.h"
 
 namespace quorvane {
 

@@ -2,13 +2,12 @@
 
 #include <utility>
 
+#include "download/range_sizes.h"
 #include "text/text.h"
 
 namespace quorvane {
 
 namespace {
-
-constexpr std::int32_t kDefaultChunkSize = 10240;
 
 // One request may take 10 ms for each byte asked for.
 std::int32_t TimeoutFor(std::int32_t chunkSize) {
@@ -16,6 +15,49 @@ std::int32_t TimeoutFor(std::int32_t chunkSize) {
 }
 
 }  // namespace
+
+// The downloader's routines and figures over the one road. Every routine is called through a
+// copy, so that one that uninitialises the downloader does not destroy itself.
+class RangeDownloader::Observer : public DownloadObserver {
+ public:
+  explicit Observer(RangeDownloader& downloader) : d_(downloader) {}
+
+  void Opened(std::int64_t length) override { d_.bytesDone_ = length; }
+
+  bool Grew(const TransferProgress& progress) override {
+    d_.bytesDone_ = progress.bytesDone;
+    d_.totalLength_ = progress.totalLength;
+    d_.ReportProgress(progress.requestMs);
+    // A progress routine that uninitialised the downloader took the transfer's figures along;
+    // one that aborted ends the transfer after this range.
+    return d_.initialised_ && !d_.abortRequested_;
+  }
+
+  bool StopAsked() override { return d_.stopAsked_ && d_.stopAsked_(); }
+  bool AbortAsked() override { return d_.abortRequested_; }
+
+  void Retrying(const RetryNotice& notice) override {
+    d_.retryNotice_ = notice;
+    Pausing(notice.pauseMs);
+  }
+
+  void Pausing(std::int64_t msLeft) override {
+    if (d_.retryCallback_) {
+      const RetryRoutine retrying = d_.retryCallback_;
+      retrying(d_.retryNotice_, msLeft);
+    }
+  }
+
+  void Hashing() override {
+    if (d_.whileHashing_) {
+      const std::function<void()> whileHashing = d_.whileHashing_;
+      whileHashing();
+    }
+  }
+
+ private:
+  RangeDownloader& d_;
+};
 
 RangeDownloader::RangeDownloader(std::function<std::shared_ptr<HttpRequest>()> makeRequest,
                                  std::shared_ptr<Clock> clock)
@@ -39,9 +81,11 @@ void RangeDownloader::Uninitialise() {
   finishedCallback_ = nullptr;
   retry_ = {};
   retryCallback_ = nullptr;
-  hashing_ = false;
   whileHashing_ = nullptr;
-  fileMd5_.clear();
+  expectedMd5_.clear();
+  md5Check_ = {};
+  stopAsked_ = nullptr;
+  stopGraceMs_ = 0;
   targetPath_ = {};
   targetLinks_ = TargetLinks::kRefuse;
   outcome_ = {};
@@ -63,12 +107,14 @@ bool RangeDownloader::Initialise(ProgressRoutine progress, FinishedRoutine finis
   finishedCallback_ = std::move(finished);
   totalLength_ = 0;
   abortRequested_ = false;
-  chunkSize_ = kDefaultChunkSize;
+  chunkSize_ = kInitialChunkBytes;
   timeoutMs_ = TimeoutFor(chunkSize_);
   retry_ = {};
   retryCallback_ = nullptr;
-  hashing_ = false;
   whileHashing_ = nullptr;
+  expectedMd5_.clear();
+  stopAsked_ = nullptr;
+  stopGraceMs_ = 0;
   return true;
 }
 
@@ -80,19 +126,27 @@ void RangeDownloader::SetRetries(const RetrySettings& retry, RetryRoutine retryi
   retryCallback_ = std::move(retrying);
 }
 
-void RangeDownloader::SetHashing(bool on, std::function<void()> whileHashing) {
+void RangeDownloader::SetExpectedMd5(const Text& md5, std::function<void()> whileHashing) {
   if (!initialised_ || busy_) {
     return;
   }
-  hashing_ = on;
+  expectedMd5_ = md5;
   whileHashing_ = std::move(whileHashing);
+}
+
+void RangeDownloader::SetStopRequest(std::function<bool()> stopAsked, std::int64_t graceMs) {
+  if (!initialised_ || busy_) {
+    return;
+  }
+  stopAsked_ = std::move(stopAsked);
+  stopGraceMs_ = graceMs;
 }
 
 void RangeDownloader::SetChunkSize(std::uint8_t kilobytes) {
   if (!initialised_ || busy_) {
     return;
   }
-  chunkSize_ = (kilobytes == 0 ? 4 : kilobytes) * 1024;
+  chunkSize_ = static_cast<std::int32_t>(ChunkBytes(kilobytes));
   timeoutMs_ = TimeoutFor(chunkSize_);
 }
 
@@ -111,6 +165,63 @@ bool RangeDownloader::SetTargetFile(const LocalPath& path, TargetLinks links) {
   targetPath_ = path;
   targetLinks_ = links;
   return true;
+}
+
+bool RangeDownloader::Start() {
+  if (!initialised_) {
+    outcome_ = MakeOutcome(OutcomeCode::kNotInitialised);
+    NotifyFinished();
+    return false;
+  }
+  if (busy_) {
+    // The caller of this nested start is told, but the running transfer keeps its outcome.
+    const Outcome running = outcome_;
+    outcome_ = MakeOutcome(OutcomeCode::kBusy);
+    NotifyFinished();
+    outcome_ = running;
+    return false;
+  }
+  md5Check_ = {};
+  busy_ = true;
+  outcome_ = {};
+  abortRequested_ = false;
+  // Held here so that a routine that uninitialises the downloader cannot destroy the request
+  // object under the running transfer.
+  const std::shared_ptr<HttpRequest> request = requestObject_;
+  DownloadJob job;
+  job.url = url_;
+  job.referrer = referrer_;
+  job.target = targetPath_;
+  job.links = targetLinks_;
+  job.makeRequest = [&request, made = false]() mutable -> std::shared_ptr<HttpRequest> {
+    return std::exchange(made, true) ? nullptr : request;
+  };
+  job.clock = clock_;
+  job.rangeBytes = chunkSize_;
+  job.retry = retry_;
+  job.stopGraceMs = stopGraceMs_;
+  job.expectedMd5 = expectedMd5_;
+  Observer observer(*this);
+  const DownloadResult result = DownloadFile(job, observer);
+  // After an Uninitialise from a routine, the outcome and the check stay the cleared ones.
+  if (initialised_) {
+    outcome_ = result.outcome;
+    md5Check_ = result.md5Check;
+  }
+  NotifyFinished();
+  ResetCounters();
+  return outcome_.code == OutcomeCode::kComplete;
+}
+
+void RangeDownloader::ReportProgress(std::int64_t requestMs) {
+  // Kilobytes per second from the configured chunk, not from the body received.
+  const std::int32_t speed =
+      requestMs <= 0 ? 0 : TruncateToInteger(chunkSize_ / 1.024 / static_cast<double>(requestMs));
+  if (!progressCallback_) {
+    return;
+  }
+  const ProgressRoutine progress = progressCallback_;
+  progress(targetPath_, totalLength_, speed, Percentage());
 }
 
 void RangeDownloader::ResetCounters() {

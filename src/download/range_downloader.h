@@ -6,6 +6,7 @@
 
 #include "download/append_file.h"
 #include "download/clock.h"
+#include "download/download_file.h"
 #include "download/http_request.h"
 #include "download/outcome.h"
 #include "download/retry_policy.h"
@@ -14,9 +15,6 @@
 #include "text/text.h"
 
 namespace quorvane {
-
-// The range size that the download button and the command line ask for unless told otherwise.
-inline constexpr std::uint8_t kDefaultChunkKilobytes = 20;
 
 // Called after each range with the local path, the remote file's size, the speed of the last
 // request and the share of the file present.
@@ -31,8 +29,9 @@ using FinishedRoutine = std::function<void(const Text& url, std::int32_t status,
 using RetryRoutine = std::function<void(const RetryNotice& notice, std::int64_t msLeft)>;
 
 // Fetches one remote file into a local file in fixed-size byte ranges, each appended to the
-// file, so that a transfer that stopped part-way continues from the file's length next time.
-// Used from one thread; its routines may call back into it while a transfer runs.
+// file, so that a transfer that stopped part-way continues from the file's length next time:
+// DownloadFile over one connection, told through routines. Used from one thread; its routines
+// may call back into it while a transfer runs.
 class RangeDownloader {
  public:
   // `makeRequest` gives the request object at Initialise, or nullptr when none can be made.
@@ -57,11 +56,15 @@ class RangeDownloader {
   // Failures that may pass are retried as `retry` says, telling `retrying` about each pause.
   // Initialise turns retries off: the first failure ends the transfer.
   void SetRetries(const RetrySettings& retry, RetryRoutine retrying);
-  // With `on`, the file is hashed while it downloads, the part already there included, so that
-  // a Start that ends complete knows fileMd5() before the finished routine is called;
-  // `whileHashing` is called about every 50 ms of waiting for the hash to catch up with the
-  // last byte. Initialise turns it off.
-  void SetHashing(bool on, std::function<void()> whileHashing);
+  // Once `stopAsked` holds, no further range is asked for and the range on its way has
+  // `graceMs` to arrive, as any download stops for its user; Abort ends at once. Initialise
+  // forgets it.
+  void SetStopRequest(std::function<bool()> stopAsked, std::int64_t graceMs);
+  // A complete file is compared with `md5` when that is 32 hexadecimal digits, before the
+  // finished routine is called; the file is hashed while it downloads, the part already there
+  // included, and `whileHashing` is called about every 50 ms of waiting for the hash to catch up
+  // with the last byte. Initialise forgets it.
+  void SetExpectedMd5(const Text& md5, std::function<void()> whileHashing);
   // Runs the whole transfer; true only when it ended with the file complete.
   [[nodiscard]] bool Start();
   void ResetCounters();
@@ -85,11 +88,13 @@ class RangeDownloader {
   [[nodiscard]] bool abortRequested() const { return abortRequested_; }
   [[nodiscard]] std::int32_t chunkSize() const { return chunkSize_; }
   [[nodiscard]] const RetrySettings& retry() const { return retry_; }
-  // The MD5 of the file the last Start completed, hashed while it downloaded; empty when it was
-  // not hashed, or when only reading the file again can tell it.
-  [[nodiscard]] const Text& fileMd5() const { return fileMd5_; }
+  // With an MD5 to expect set, the last Start's verdict on a complete file: kMd5Match,
+  // kMd5Mismatch or kMd5Unreadable; kNone otherwise.
+  [[nodiscard]] const Outcome& md5Check() const { return md5Check_; }
 
  private:
+  class Observer;
+
   [[nodiscard]] std::int32_t Percentage() const;
   // `requestMs`: how long the request that brought the range took.
   void ReportProgress(std::int64_t requestMs);
@@ -115,9 +120,11 @@ class RangeDownloader {
   RetrySettings retry_;
   RetryRoutine retryCallback_;
   RetryNotice retryNotice_;  // of the pause under way
-  bool hashing_ = false;
   std::function<void()> whileHashing_;
-  Text fileMd5_;
+  Text expectedMd5_;
+  Outcome md5Check_;
+  std::function<bool()> stopAsked_;
+  std::int64_t stopGraceMs_ = 0;
 };
 
 }  // namespace quorvane

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "download/md5_hash.h"
-#include "ui/keep_painted_period.h"
+#include "vocabulary/keep_painted_period.h"
 
 namespace quorvane {
 

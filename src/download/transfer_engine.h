@@ -14,18 +14,6 @@
 
 namespace quorvane {
 
-// The range size with several connections. Each range costs its connection one idle round
-// trip: at 2 MiB that is 4 % of a range at 2 MB/s over a 40 ms round trip, so a connection the
-// server caps stays busy, while the ranges held in memory stay about 2 MiB per connection.
-inline constexpr std::int64_t kParallelRangeBytes = std::int64_t{2} * 1024 * 1024;
-// The range size with several connections when the ranges wait in a store rather than in
-// memory: an idle round trip in 8 MiB is 1 % of a range at 2 MB/s over 40 ms, and the store,
-// not memory, pays for the length.
-inline constexpr std::int64_t kStoredRangeBytes = std::int64_t{8} * 1024 * 1024;
-// The first range with several connections only has to bring the file's size, while every other
-// connection waits for it: a short one.
-inline constexpr std::int64_t kFirstParallelRangeBytes = std::int64_t{64} * 1024;
-
 // After the file grew, or learned that it is already complete.
 struct TransferProgress {
   std::int64_t bytesDone = 0;
@@ -73,6 +61,11 @@ struct Transfer {
   std::function<bool(const TransferProgress&)> progress;
   // Asked before every wait (a reply's or a pause's step): true ends the transfer as kAborted.
   std::function<bool()> stopAsked;
+  // Asked with `stopAsked`: true winds the transfer down. No further range is asked for, a
+  // pause ends, and a range on its way has `windDownGraceMs` from then to arrive and be kept;
+  // once no connection has anything on its way the transfer ends as kAborted.
+  std::function<bool()> windDownAsked;
+  std::int64_t windDownGraceMs = 0;
   // Once when a pause before a retry begins.
   std::function<void(const RetryNotice&)> retrying;
   // About every 50 ms of a pause waited on the calling thread, with the milliseconds left

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "text/text.h"
-#include "ui/outcome_code.h"
+#include "vocabulary/outcome_code.h"
 
 namespace quorvane {
 

@@ -6,7 +6,7 @@
 
 #include "fetch/absolute_url.h"
 #include "fetch/safe_request_text.h"
-#include "ui/keep_painted_period.h"
+#include "vocabulary/keep_painted_period.h"
 
 namespace quorvane {
 

@@ -10,7 +10,7 @@
 
 #include "app/main_window_handlers.h"
 #include "app/window_template.h"
-#include "ui/control.h"
+#include "window/control.h"
 
 class wxNotebook;
 

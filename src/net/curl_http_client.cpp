@@ -12,7 +12,7 @@
 #include "download/outcome.h"
 #include "http/http_adapters.h"
 #include "net/curl_support.h"
-#include "ui/keep_painted_period.h"
+#include "vocabulary/keep_painted_period.h"
 
 namespace quorvane {
 

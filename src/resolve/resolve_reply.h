@@ -1,7 +1,7 @@
 #pragma once
 
 #include "text/text.h"
-#include "ui/resolved_file.h"
+#include "vocabulary/resolved_file.h"
 
 namespace quorvane {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "text/text.h"
-#include "ui/resolved_file.h"
+#include "vocabulary/resolved_file.h"
 
 namespace quorvane {
 

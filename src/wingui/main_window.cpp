@@ -14,7 +14,7 @@
 #include "app/fitted_layout.h"
 #include "app/user_settings.h"
 #include "text/wide_text.h"
-#include "ui/site.h"
+#include "vocabulary/site.h"
 #include "wingui/resources.h"
 #include "wingui/wic_picture.h"
 

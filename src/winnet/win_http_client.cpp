@@ -5,7 +5,7 @@
 
 #include "download/outcome.h"
 #include "http/http_adapters.h"
-#include "ui/keep_painted_period.h"
+#include "vocabulary/keep_painted_period.h"
 #include "winnet/win_http_errors.h"
 #include "winnet/win_http_exchange.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "downloader_fixture.h"
 #include "support/child_process.h"
+#include "support/downloader_fixture.h"
 
 namespace quorvane::test {
 namespace {
@@ -62,7 +62,8 @@ TEST_F(Md5CheckTest, SaysTheVerdictInOneLineAndLeavesTheFileAlone) {
        "900150983cd24fb0d6963f7d28e17f72"},
   };
   for (const auto& c : cases) {
-    const Outcome check = CheckFileMd5({}, LocalPath{path}, c.expected, TargetLinks::kRefuse, {});
+    const Outcome check =
+        Md5Outcome(FinishedFileMd5({}, LocalPath{path}, TargetLinks::kRefuse, {}), c.expected);
     EXPECT_EQ(check.code, c.code);
     EXPECT_EQ(check.text, Cp936(c.line));
     EXPECT_EQ(ReadWholeFileBytes(path), TextToBytes("abc"));
@@ -85,8 +86,8 @@ TEST_F(Md5CheckTest, ReadsNoLinkUnlessAllowed) {
   MakeSymbolicLink(folder + "/real.bin", path);
   if (IsSkipped()) return;
   EXPECT_EQ(FileMd5(LocalPath{path}, TargetLinks::kFollow, {}), "900150983cd24fb0d6963f7d28e17f72");
-  const Outcome refused = CheckFileMd5({}, LocalPath{path}, "900150983cd24fb0d6963f7d28e17f72",
-                                       TargetLinks::kRefuse, {});
+  const Outcome refused = Md5Outcome(FinishedFileMd5({}, LocalPath{path}, TargetLinks::kRefuse, {}),
+                                     "900150983cd24fb0d6963f7d28e17f72");
   EXPECT_EQ(refused.code, OutcomeCode::kMd5Unreadable);
   EXPECT_EQ(refused.text, Cp936("无法读取本地文件，未能校验 MD5！"));
 }

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "downloader_fixture.h"
+#include "support/downloader_fixture.h"
 
 namespace quorvane::test {
 namespace {

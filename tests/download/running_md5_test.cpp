@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "download/md5_check.h"
-#include "downloader_fixture.h"
 #include "support/child_process.h"
+#include "support/downloader_fixture.h"
 
 namespace quorvane::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <utility>
 
-#include "downloader_fixture.h"
+#include "support/downloader_fixture.h"
 
 namespace quorvane::test {
 namespace {

@@ -25,7 +25,7 @@
 #include "support/stand_in_resolver.h"
 #include "support/test_http_server.h"
 #include "support/whole_file.h"
-#include "ui/control.h"
+#include "window/control.h"
 #include "x_server.h"
 
 namespace quorvane {

@@ -5,8 +5,8 @@
 
 #include "download/clock.h"
 #include "download/http_request.h"
-#include "ui/resolved_file.h"
-#include "ui/window_operations.h"
+#include "vocabulary/resolved_file.h"
+#include "window/window_operations.h"
 
 namespace quorvane {
 
@@ -25,7 +25,8 @@ struct ParallelDownload {
 // The download button with several connections: the same steps, texts, retries and MD5 check as
 // over one, the ranges fetched at once and appended in order, so the file's length stays the
 // whole resume state. The progress text is refreshed at least every 200 ms rather than per range.
-// A stop ends the transfer at once: every byte before the first range still missing is kept.
+// A stop asks for no further range and gives the ranges on their way kStopGraceMs to arrive:
+// every byte before the first range still missing is kept.
 void ParallelDownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
                              const ParallelDownload& how);
 

@@ -1,4 +1,4 @@
-#include "resolve/resolve_command.h"
+#include "window/resolve_command.h"
 
 #include "resolve/fetch_text.h"
 #include "resolve/resolve_reply.h"

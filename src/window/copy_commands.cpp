@@ -1,8 +1,8 @@
-#include "clipboard/copy_commands.h"
+#include "window/copy_commands.h"
 
 #include "text/code_page.h"
-#include "ui/control.h"
-#include "ui/site.h"
+#include "vocabulary/site.h"
+#include "window/control.h"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "download/download_command.h"
+#include "window/download_command.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "downloader_fixture.h"
 #include "support/child_process.h"
+#include "support/downloader_fixture.h"
 #include "support/recording_window.h"
 
 namespace quorvane::test {

@@ -2,8 +2,8 @@
 
 #include "fetch/http_client.h"
 #include "text/text.h"
-#include "ui/resolved_file.h"
-#include "ui/window_operations.h"
+#include "vocabulary/resolved_file.h"
+#include "window/window_operations.h"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "downloader_fixture.h"
+#include "support/downloader_fixture.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,6 +1,6 @@
-#include "clipboard/clipboard_watcher.h"
+#include "window/clipboard_watcher.h"
 
-#include "ui/control.h"
+#include "window/control.h"
 
 namespace quorvane {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "clipboard/clipboard.h"
-#include "ui/resolved_file.h"
-#include "ui/window_operations.h"
+#include "vocabulary/resolved_file.h"
+#include "window/window_operations.h"
 
 namespace quorvane {
 

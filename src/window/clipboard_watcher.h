@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clipboard/clipboard.h"
-#include "ui/window_operations.h"
+#include "window/window_operations.h"
 
 namespace quorvane {
 

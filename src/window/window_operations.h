@@ -3,7 +3,7 @@
 #include <string>
 
 #include "text/text.h"
-#include "ui/control.h"
+#include "window/control.h"
 
 namespace quorvane {
 

@@ -1,28 +1,20 @@
-#include "download/download_command.h"
+#include "window/download_command.h"
 
 #include "download/create_folder.h"
-#include "download/md5_check.h"
 #include "download/outcome.h"
+#include "download/range_sizes.h"
 #include "text/code_page.h"
 #include "text/folder_path.h"
 #include "text/local_path.h"
-#include "ui/control.h"
+#include "window/control.h"
 
 namespace quorvane {
 
 namespace {
 
-// The outcome, followed on its next line by the MD5 check when the complete file is the one
-// just resolved and the service stated its MD5.
-Text OutcomeWithMd5Check(const Text& outcome, const Text& url, const RangeDownloader& downloader,
-                         const ResolvedFile& resolved, const std::function<void()>& whileHashing) {
-  if (downloader.outcome().code != OutcomeCode::kComplete || url != resolved.downloadAddress ||
-      !IsMd5Text(resolved.fileMd5)) {
-    return outcome;
-  }
-  const Outcome check = CheckFileMd5(downloader.fileMd5(), downloader.targetPath(),
-                                     resolved.fileMd5, downloader.targetLinks(), whileHashing);
-  return Concat(outcome, "\r\n", check.text);
+// The outcome, followed on its next line by the MD5 check when there was one.
+Text OutcomeWithMd5Check(const Text& outcome, const Outcome& md5Check) {
+  return md5Check.code == OutcomeCode::kNone ? outcome : Concat(outcome, "\r\n", md5Check.text);
 }
 
 }  // namespace
@@ -81,28 +73,28 @@ LocalPath ChosenTargetFile(WindowOperations& window) {
 }
 
 void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
-                     RangeDownloader& downloader, const std::function<void()>& whileWaiting) {
+                     RangeDownloader& downloader, const std::function<void()>& whileWaiting,
+                     const std::function<bool()>& stopAsked) {
   if (!DownloadAddressReady(window, resolved)) {
     return;
   }
-  // Only the first click's routines are kept; they reach the same window, resolve record and
-  // downloader every time.
+  // Only the first click's routines are kept; they reach the same window and downloader every
+  // time.
   downloader.Initialise(
       [&window](const LocalPath& targetPath, std::int64_t totalLength, std::int32_t speedKbPerS,
                 std::int32_t percentage) {
         OnProgress(window, targetPath, totalLength, speedKbPerS, percentage);
       },
-      [&window, &resolved, &downloader, whileWaiting](const Text& url, std::int32_t status,
-                                                      const Text& statusMessage,
-                                                      std::int32_t percentage) {
-        OnFinished(window, url, status,
-                   OutcomeWithMd5Check(statusMessage, url, downloader, resolved, whileWaiting),
+      [&window, &downloader](const Text& url, std::int32_t status, const Text& statusMessage,
+                             std::int32_t percentage) {
+        OnFinished(window, url, status, OutcomeWithMd5Check(statusMessage, downloader.md5Check()),
                    percentage);
       });
   downloader.SetTargetFile(ChosenTargetFile(window));
   downloader.SetSource(resolved.downloadAddress, Text());
-  downloader.SetChunkSize(kDefaultChunkKilobytes);
-  downloader.SetHashing(IsMd5Text(resolved.fileMd5), whileWaiting);
+  downloader.SetChunkSize(kWindowChunkKilobytes);
+  downloader.SetExpectedMd5(resolved.fileMd5, whileWaiting);
+  downloader.SetStopRequest(stopAsked, kStopGraceMs);
   downloader.SetRetries(DefaultRetries(), [&window, &downloader, whileWaiting](
                                               const RetryNotice& notice, std::int64_t msLeft) {
     ShowRetry(window, downloader.targetPath(), notice, msLeft);

@@ -1,4 +1,4 @@
-#include "clipboard/clipboard_watcher.h"
+#include "window/clipboard_watcher.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "download/range_downloader.h"
 #include "text/local_path.h"
 #include "text/text.h"
-#include "ui/resolved_file.h"
-#include "ui/window_operations.h"
+#include "vocabulary/resolved_file.h"
+#include "window/window_operations.h"
 
 namespace quorvane {
 
@@ -31,12 +31,19 @@ void ShowRetry(WindowOperations& window, const LocalPath& targetPath, const Retr
 // The file the download button writes: the name box's name in the folder box's folder.
 [[nodiscard]] LocalPath ChosenTargetFile(WindowOperations& window);
 
+// How long a range on its way may still take to arrive once the user has stopped a download: a
+// range of 20 KB at a slow 5 KB/s.
+inline constexpr std::int64_t kStopGraceMs = 5000;
+
 // The download button: downloads the last resolved file into the chosen folder, blocking until
 // the transfer has ended, retrying failures that may pass. A complete file is then checked
 // against the MD5 the resolving service stated, when it stated one; the outcome box says the
 // result on a second line. `whileWaiting` is called now and then during a pause before a retry
 // and during that check, so that the window stays painted; it may Abort the downloader.
+// `stopAsked` is asked before every wait: once it holds, the range on its way has kStopGraceMs
+// to arrive and no other is asked for.
 void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
-                     RangeDownloader& downloader, const std::function<void()>& whileWaiting = {});
+                     RangeDownloader& downloader, const std::function<void()>& whileWaiting = {},
+                     const std::function<bool()>& stopAsked = {});
 
 }  // namespace quorvane

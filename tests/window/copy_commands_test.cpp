@@ -1,4 +1,4 @@
-#include "clipboard/copy_commands.h"
+#include "window/copy_commands.h"
 
 #include <gtest/gtest.h>
 

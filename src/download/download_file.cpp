@@ -1,0 +1,83 @@
+#include "download/download_file.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "download/md5_check.h"
+#include "download/paced_wait.h"
+#include "download/range_sizes.h"
+#include "download/running_md5.h"
+#include "download/spill_file.h"
+#include "download/target_file.h"
+
+namespace quorvane {
+
+namespace {
+
+Transfer TransferFor(const DownloadJob& job, DownloadObserver& observer) {
+  Transfer transfer;
+  transfer.makeRequest = job.makeRequest;
+  transfer.clock = job.clock;
+  transfer.url = job.url;
+  transfer.referrer = job.referrer;
+  transfer.connections = job.connections;
+  transfer.rangeBytes = job.rangeBytes;
+  if (job.connections > 1) {
+    // Ranges that arrive ahead of the file's end wait on disk beside it, not in memory.
+    transfer.store = SpillFile::OpenBeside(job.target);
+    if (transfer.rangeBytes <= 0) {
+      transfer.rangeBytes = transfer.store ? kStoredRangeBytes : kParallelRangeBytes;
+    }
+    transfer.firstRangeBytes = std::min(transfer.rangeBytes, kFirstParallelRangeBytes);
+  }
+  transfer.waitStepMs = static_cast<int>(kWhileWaitingPeriod.count());
+  transfer.retry = job.retry;
+  transfer.rateLimit = job.rateLimit;
+  transfer.windDownGraceMs = job.stopGraceMs;
+  // The connections wait on threads of their own while the calling thread reports.
+  transfer.threads = true;
+  transfer.progress = [&observer](const TransferProgress& progress) {
+    return observer.Grew(progress);
+  };
+  transfer.stopAsked = [&observer] { return observer.AbortAsked(); };
+  transfer.windDownAsked = [&observer] { return observer.StopAsked(); };
+  transfer.retrying = [&observer](const RetryNotice& notice) { observer.Retrying(notice); };
+  transfer.whilePausing = [&observer](std::int64_t msLeft) { observer.Pausing(msLeft); };
+  transfer.connectionRefused = [&observer] { observer.ConnectionRefused(); };
+  return transfer;
+}
+
+}  // namespace
+
+DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) {
+  AppendFile file;
+  if (Outcome refused = OpenTargetFile(file, job.target, job.links);
+      refused.code != OutcomeCode::kNone) {
+    DownloadResult result;
+    result.outcome = refused;
+    return result;
+  }
+  observer.Opened(file.Length());
+  const bool verify = IsMd5Text(job.expectedMd5);
+  std::optional<RunningMd5> running;
+  if (verify) {
+    running.emplace(file);
+  }
+  const TransferResult transfer = RunTransfer(TransferFor(job, observer), file);
+  DownloadResult result{transfer.outcome, {}, {}, transfer.retries};
+  const bool complete = result.outcome.code == OutcomeCode::kComplete;
+  const auto hashing = [&observer] { observer.Hashing(); };
+  Text hashed;
+  if (running && complete) {
+    hashed = running->Finish(hashing);
+  }
+  running.reset();
+  CloseTargetFile(file, result.outcome);
+  if (complete && verify) {
+    result.md5 = FinishedFileMd5(hashed, job.target, job.links, hashing);
+    result.md5Check = Md5Outcome(result.md5, job.expectedMd5);
+  }
+  return result;
+}
+
+}  // namespace quorvane

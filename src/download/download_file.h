@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "download/append_file.h"
+#include "download/clock.h"
+#include "download/http_request.h"
+#include "download/outcome.h"
+#include "download/retry_policy.h"
+#include "download/transfer_engine.h"
+#include "text/local_path.h"
+#include "text/text.h"
+
+namespace quorvane {
+
+// What a front end hears of a download and what it may ask of it. Every routine runs on the
+// thread that called DownloadFile; the defaults hear nothing and ask nothing.
+class DownloadObserver {
+ public:
+  virtual ~DownloadObserver() = default;
+
+  // The target file is open and holds `length` bytes, which the download continues.
+  virtual void Opened(std::int64_t /*length*/) {}
+  // The file grew, or turned out complete already. False ends the download after this range.
+  virtual bool Grew(const TransferProgress& /*progress*/) { return true; }
+  // Asked before every wait: true stops the download the user's way. No further range is asked
+  // for, a pause before a retry ends at once, and each range on its way still has the job's
+  // grace to arrive and be kept.
+  virtual bool StopAsked() { return false; }
+  // Asked with StopAsked: true ends the download at once.
+  virtual bool AbortAsked() { return false; }
+  // Once when a pause before a retry begins.
+  virtual void Retrying(const RetryNotice& /*notice*/) {}
+  // About every 50 ms of a pause, with the milliseconds left.
+  virtual void Pausing(std::int64_t /*msLeft*/) {}
+  // Once, the first time a connection is given up while others still work.
+  virtual void ConnectionRefused() {}
+  // About every 50 ms while the finished file's MD5 is worked out.
+  virtual void Hashing() {}
+};
+
+// One download: what to fetch, where to, and how.
+struct DownloadJob {
+  Text url;
+  Text referrer;
+  LocalPath target;
+  // A name that came from a server keeps the default: never opened through a symbolic link.
+  TargetLinks links = TargetLinks::kRefuse;
+  // One request object per connection, nullptr when no more can be made. With several
+  // connections each is used on a thread of its own.
+  std::function<std::shared_ptr<HttpRequest>()> makeRequest;
+  std::shared_ptr<Clock> clock;
+  int connections = 1;
+  // The range size; 0 takes the one for several connections (one connection has no default).
+  std::int64_t rangeBytes = 0;
+  RetrySettings retry;
+  // Bytes a second the request objects keep to together (0: none), so that a range is given
+  // the time its share of the rate needs.
+  std::int64_t rateLimit = 0;
+  // How long a range on its way may still take once the user has stopped the download.
+  std::int64_t stopGraceMs = 0;
+  // When 32 hexadecimal digits, the file is hashed while it downloads, the part already there
+  // included, and a complete file is compared with it.
+  Text expectedMd5;
+};
+
+struct DownloadResult {
+  Outcome outcome;  // the transfer's
+  // The complete file against the expected MD5: kMd5Match, kMd5Mismatch or kMd5Unreadable;
+  // kNone when it was not compared.
+  Outcome md5Check;
+  // The MD5 the complete file was found to have when it was compared; empty when it could not
+  // be read.
+  Text md5;
+  int retries = 0;  // retries the transfer made
+};
+
+// The one road of every download: opens the target file (continuing what it holds), keeps the
+// ranges that wait beside it, hashes it as it grows, runs the transfer, gives the verdict on
+// its MD5 and closes it, telling `observer` as it goes.
+[[nodiscard]] DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer);
+
+}  // namespace quorvane
