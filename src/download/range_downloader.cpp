@@ -3,18 +3,10 @@
 #include <utility>
 
 #include "download/range_sizes.h"
+#include "download/request_timeout.h"
 #include "text/text.h"
 
 namespace quorvane {
-
-namespace {
-
-// One request may take 10 ms for each byte asked for.
-std::int32_t TimeoutFor(std::int32_t chunkSize) {
-  return TruncateToInteger(chunkSize / 0.1);
-}
-
-}  // namespace
 
 // The downloader's routines and figures over the one road. Every routine is called through a
 // copy, so that one that uninitialises the downloader does not destroy itself.
@@ -108,7 +100,7 @@ bool RangeDownloader::Initialise(ProgressRoutine progress, FinishedRoutine finis
   totalLength_ = 0;
   abortRequested_ = false;
   chunkSize_ = kInitialChunkBytes;
-  timeoutMs_ = TimeoutFor(chunkSize_);
+  timeoutMs_ = static_cast<std::int32_t>(RequestTimeoutMs(chunkSize_, 0, 1));
   retry_ = {};
   retryCallback_ = nullptr;
   whileHashing_ = nullptr;
@@ -147,7 +139,7 @@ void RangeDownloader::SetChunkSize(std::uint8_t kilobytes) {
     return;
   }
   chunkSize_ = static_cast<std::int32_t>(ChunkBytes(kilobytes));
-  timeoutMs_ = TimeoutFor(chunkSize_);
+  timeoutMs_ = static_cast<std::int32_t>(RequestTimeoutMs(chunkSize_, 0, 1));
 }
 
 void RangeDownloader::SetSource(const Text& url, const Text& referrer) {

@@ -16,6 +16,7 @@
 #include "download/range_plan.h"
 #include "download/range_reply.h"
 #include "download/reply_wait.h"
+#include "download/request_timeout.h"
 
 namespace quorvane {
 
@@ -24,14 +25,6 @@ namespace {
 constexpr std::int64_t kStepMs = kWhileWaitingPeriod.count();
 constexpr int kTooManyRequests = 429;
 constexpr int kServiceUnavailable = 503;
-
-// A request is given up when it averages under 100 bytes a second, or, under a rate limit, when
-// it takes twice what its connection's share of the rate needs.
-std::int64_t TimeoutFor(std::int64_t bytes, const Transfer& transfer) {
-  const std::int64_t ms = bytes * 10;
-  if (transfer.rateLimit <= 0) return ms;
-  return std::max(ms, std::int64_t{2000} * bytes * transfer.connections / transfer.rateLimit);
-}
 
 // What a server that allows fewer connections than asked answers on the others.
 bool RefusesTheConnection(const Outcome& outcome, int status) {
@@ -195,7 +188,8 @@ class Engine {
           c.request->SetBodySink(c.sink);
         }
         SendRangeRequest(*c.request, t_.url, t_.referrer, c.offset, c.range.last);
-        c.wait.Sent(t_.clock->NowMs(), TimeoutFor(c.range.last - c.offset + 1, t_),
+        c.wait.Sent(t_.clock->NowMs(),
+                    RequestTimeoutMs(c.range.last - c.offset + 1, t_.rateLimit, t_.connections),
                     t_.retry.stallMs);
         c.phase = Phase::kAwaiting;
         return true;
