@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "download/content_range.h"
+#include "download/http_request.h"
+#include "download/range_store.h"
+#include "download/reply_wait.h"
+#include "download/retry_policy.h"
+
+namespace quorvane {
+
+// One connection of a transfer. Only the thread that runs it touches it, so it needs no lock.
+struct Connection {
+  enum class Phase { kIdle, kAwaiting, kPausing, kDone };
+
+  // Nothing more reaches the store for the request under way; the body bytes it kept there.
+  [[nodiscard]] std::int64_t CloseSink() {
+    if (!sink) return 0;
+    sink->Close();
+    return sink->Kept();
+  }
+
+  std::shared_ptr<HttpRequest> request;
+  Phase phase = Phase::kIdle;
+  // What it holds of the plan, and the first byte of it not yet in.
+  ByteRange range{};
+  std::int64_t offset = 0;
+  ReplyWait wait;
+  // Where the body of the reply under way goes, with a store.
+  std::shared_ptr<RangeSink> sink;
+  std::int64_t pauseUntil = 0;
+  FailureRun failures;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,132 @@
+#include "download/connection_steps.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "download/content_range.h"
+#include "download/http_request.h"
+#include "download/outcome.h"
+#include "download/range_reply.h"
+#include "download/range_store.h"
+#include "download/reply_accounting.h"
+#include "download/reply_wait.h"
+#include "download/request_timeout.h"
+#include "vocabulary/keep_painted_period.h"
+
+namespace quorvane {
+
+namespace {
+
+using Phase = Connection::Phase;
+
+constexpr std::int64_t kStepMs = kWhileWaitingPeriod.count();
+
+[[nodiscard]] bool StopAsked(const TransferState& state, bool callingThread) {
+  if (!callingThread) return state.stopping;
+  return state.transfer.stopAsked && state.transfer.stopAsked();
+}
+
+void Stopped(TransferState& state, Connection& c) {
+  std::lock_guard lock(state.mutex);
+  state.EndLocked(MakeOutcome(OutcomeCode::kAborted));
+  c.phase = Phase::kDone;
+}
+
+// False while the plan has no range to give.
+bool SendNext(TransferState& state, Connection& c) {
+  std::optional<ByteRange> range;
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.stopping) {
+      c.phase = Phase::kDone;
+      return false;
+    }
+    range = state.plan.Next(state.writer.length());
+  }
+  if (!range) return false;
+  c.range = *range;
+  c.offset = range->first;
+  if (state.ring) {
+    c.sink = std::make_shared<RangeSink>(state.ring, range->first, range->last - range->first + 1);
+    c.request->SetBodySink(c.sink);
+  }
+  const Transfer& t = state.transfer;
+  SendRangeRequest(*c.request, t.url, t.referrer, c.offset, c.range.last);
+  c.wait.Sent(t.clock->NowMs(),
+              RequestTimeoutMs(c.range.last - c.offset + 1, t.rateLimit, t.connections),
+              t.retry.stallMs);
+  c.phase = Phase::kAwaiting;
+  return true;
+}
+
+// One pass of the wait for a reply: its arrival, the time-out and the stall limit, then the
+// stop, then a wait of one step.
+void Await(TransferState& state, Connection& c, bool callingThread) {
+  switch (c.wait.Check(*c.request, state.transfer.clock->NowMs())) {
+    case ReplyWait::State::kArrived:
+      ReplyArrived(state, c);
+      return;
+    case ReplyWait::State::kTimedOut:
+    case ReplyWait::State::kStalled: {
+      // What the reply brought so far is read before the abort drops it.
+      const ReplySoFar part = c.request->PartialReply();
+      c.request->Abort();
+      const std::int64_t sunk = c.CloseSink();
+      ReplyTimedOut(state, c, part, sunk);
+      return;
+    }
+    case ReplyWait::State::kWaiting:
+      break;
+  }
+  if (StopAsked(state, callingThread)) {
+    // A stop from the calling thread has stopped the request already.
+    if (!callingThread) c.request->Abort();
+    static_cast<void>(c.CloseSink());
+    Stopped(state, c);
+    return;
+  }
+  c.request->WaitForResponse(state.transfer.waitStepMs);
+}
+
+void Pause(TransferState& state, Connection& c, bool callingThread) {
+  const Transfer& t = state.transfer;
+  const std::int64_t now = t.clock->NowMs();
+  if (now >= c.pauseUntil) {
+    c.phase = Phase::kIdle;
+    return;
+  }
+  if (StopAsked(state, callingThread)) {
+    Stopped(state, c);
+    return;
+  }
+  t.clock->SleepMs(std::min(kStepMs, c.pauseUntil - now));
+  // The start of the pause was told with its notice; the routine may ask for a stop, which
+  // the next step sees before it waits again.
+  if (const std::int64_t left = c.pauseUntil - t.clock->NowMs();
+      callingThread && t.whilePausing && left > 0) {
+    t.whilePausing(left);
+  }
+}
+
+}  // namespace
+
+bool StepConnection(TransferState& state, Connection& c, bool callingThread) {
+  switch (c.phase) {
+    case Phase::kIdle:
+      return SendNext(state, c);
+    case Phase::kAwaiting:
+      Await(state, c, callingThread);
+      return true;
+    case Phase::kPausing:
+      Pause(state, c, callingThread);
+      return true;
+    case Phase::kDone:
+      break;
+  }
+  return false;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "download/append_file.h"
+#include "download/in_order_writer.h"
+#include "download/outcome.h"
+#include "download/range_plan.h"
+#include "download/range_store.h"
+#include "download/transfer_engine.h"
+
+namespace quorvane {
+
+// What the connections of one transfer and its calling thread share. `mutex` guards the fields
+// that change, except `stopping`, which a connection reads between steps without it, and
+// `writer`, which guards itself so that the file is appended to while connections hold pieces.
+struct TransferState {
+  TransferState(const Transfer& settings, AppendFile& target);
+
+  // The first reason to end wins; the lock is held.
+  void EndLocked(const Outcome& outcome);
+
+  const Transfer& transfer;
+  std::mutex mutex;
+  // The file grew, a piece or notice is waiting, a range came back, or the transfer ends.
+  std::condition_variable changed;
+  std::atomic<bool> stopping = false;
+  RangePlan plan;
+  const AppendFile& file;
+  std::shared_ptr<RangeRing> ring;
+  InOrderWriter writer;
+  std::optional<std::int64_t> total;
+  bool serverAnswered = false;
+  // How long the request that brought the latest bytes took.
+  std::int64_t lastRequestMs = 0;
+  // A 416 said the file was complete already; told once, as progress.
+  bool endOfFile = false;
+  bool endOfFileTold = false;
+  bool stopAfterRange = false;
+  // Pauses begun, to be told on the calling thread.
+  std::vector<RetryNotice> notices;
+  // Connections not given up.
+  int working = 0;
+  bool refused = false;
+  bool refusalTold = false;
+  int retries = 0;
+  Outcome ending;
+};
+
+}  // namespace quorvane
