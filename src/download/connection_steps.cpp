@@ -24,8 +24,10 @@ using Phase = Connection::Phase;
 
 constexpr std::int64_t kStepMs = kWhileWaitingPeriod.count();
 
-[[nodiscard]] bool StopAsked(const TransferState& state, bool callingThread) {
+// On the calling thread the user's stop is looked for too.
+[[nodiscard]] bool StopAsked(TransferState& state, bool callingThread) {
   if (!callingThread) return state.stopping;
+  state.LookForWindDown();
   return state.transfer.stopAsked && state.transfer.stopAsked();
 }
 
@@ -37,6 +39,10 @@ void Stopped(TransferState& state, Connection& c) {
 
 // False while the plan has no range to give.
 bool SendNext(TransferState& state, Connection& c) {
+  if (state.WindingDown()) {
+    state.WoundDown(c);
+    return false;
+  }
   std::optional<ByteRange> range;
   {
     std::lock_guard lock(state.mutex);
@@ -88,7 +94,19 @@ void Await(TransferState& state, Connection& c, bool callingThread) {
     Stopped(state, c);
     return;
   }
-  c.request->WaitForResponse(state.transfer.waitStepMs);
+  std::int64_t stepMs = state.transfer.waitStepMs;
+  if (state.WindingDown()) {
+    // The range on its way has the grace, counted from the stop, and nothing more.
+    stepMs = std::min(stepMs, state.windDownSince + state.transfer.windDownGraceMs -
+                                  state.transfer.clock->NowMs());
+    if (stepMs <= 0) {
+      c.request->Abort();
+      static_cast<void>(c.CloseSink());
+      state.WoundDown(c);
+      return;
+    }
+  }
+  c.request->WaitForResponse(static_cast<int>(stepMs));
 }
 
 void Pause(TransferState& state, Connection& c, bool callingThread) {
@@ -100,6 +118,10 @@ void Pause(TransferState& state, Connection& c, bool callingThread) {
   }
   if (StopAsked(state, callingThread)) {
     Stopped(state, c);
+    return;
+  }
+  if (state.WindingDown()) {
+    state.WoundDown(c);
     return;
   }
   t.clock->SleepMs(std::min(kStepMs, c.pauseUntil - now));

@@ -14,6 +14,8 @@ namespace quorvane {
 
 namespace {
 
+constexpr int kOneConnectionStepMs = 1000;
+
 Transfer TransferFor(const DownloadJob& job, DownloadObserver& observer) {
   Transfer transfer;
   transfer.makeRequest = job.makeRequest;
@@ -30,7 +32,11 @@ Transfer TransferFor(const DownloadJob& job, DownloadObserver& observer) {
     }
     transfer.firstRangeBytes = std::min(transfer.rangeBytes, kFirstParallelRangeBytes);
   }
-  transfer.waitStepMs = static_cast<int>(kWhileWaitingPeriod.count());
+  // Several connections wait on threads while the calling thread looks up every 50 ms; one
+  // waits on the calling thread, where its request object keeps a window painted and returns
+  // as soon as the reply is in, so a step of a second only sets how often the stop is looked at.
+  transfer.waitStepMs =
+      job.connections > 1 ? static_cast<int>(kWhileWaitingPeriod.count()) : kOneConnectionStepMs;
   transfer.retry = job.retry;
   transfer.rateLimit = job.rateLimit;
   transfer.windDownGraceMs = job.stopGraceMs;

@@ -62,9 +62,10 @@ void Watch(TransferState& state, std::unique_lock<std::mutex>& lock) {
   for (;;) {
     Deliver(state, lock);
     if (state.ending.code != OutcomeCode::kNone) return;
-    if (state.transfer.stopAsked) {
+    if (state.transfer.stopAsked || state.transfer.windDownAsked) {
       lock.unlock();
-      const bool stop = state.transfer.stopAsked();
+      state.LookForWindDown();
+      const bool stop = state.transfer.stopAsked && state.transfer.stopAsked();
       lock.lock();
       if (stop) {
         state.EndLocked(MakeOutcome(OutcomeCode::kAborted));

@@ -48,4 +48,16 @@ void TransferState::EndLocked(const Outcome& outcome) {
   changed.notify_all();
 }
 
+void TransferState::LookForWindDown() {
+  if (!WindingDown() && transfer.windDownAsked && transfer.windDownAsked()) {
+    windDownSince = transfer.clock->NowMs();
+  }
+}
+
+void TransferState::WoundDown(Connection& connection) {
+  std::lock_guard lock(mutex);
+  connection.phase = Connection::Phase::kDone;
+  if (--working == 0) EndLocked(MakeOutcome(OutcomeCode::kAborted));
+}
+
 }  // namespace quorvane

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "download/append_file.h"
+#include "download/connection.h"
 #include "download/in_order_writer.h"
 #include "download/outcome.h"
 #include "download/range_plan.h"
@@ -25,12 +26,20 @@ struct TransferState {
 
   // The first reason to end wins; the lock is held.
   void EndLocked(const Outcome& outcome);
+  // On the calling thread: notes when `windDownAsked` first holds.
+  void LookForWindDown();
+  [[nodiscard]] bool WindingDown() const { return windDownSince >= 0; }
+  // A winding-down connection has nothing more on its way; the last one ends the transfer.
+  void WoundDown(Connection& connection);
 
   const Transfer& transfer;
   std::mutex mutex;
   // The file grew, a piece or notice is waiting, a range came back, or the transfer ends.
   std::condition_variable changed;
   std::atomic<bool> stopping = false;
+  // When the user's stop was first seen, on the transfer's clock; -1 before. Connections read
+  // it between steps without the lock.
+  std::atomic<std::int64_t> windDownSince = -1;
   RangePlan plan;
   const AppendFile& file;
   std::shared_ptr<RangeRing> ring;
@@ -45,7 +54,7 @@ struct TransferState {
   bool stopAfterRange = false;
   // Pauses begun, to be told on the calling thread.
   std::vector<RetryNotice> notices;
-  // Connections not given up.
+  // Connections neither given up nor wound down.
   int working = 0;
   bool refused = false;
   bool refusalTold = false;
