@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "app/banner_picture.h"
 #include "app/fitted_layout.h"
 #include "app/user_settings.h"
 #include "text/wide_text.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"QuorvaneMainWindow";
 constexpr wchar_t kPageClass[] = L"QuorvanePage";
 constexpr DWORD kFixedBorder = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr int kBannerWidth = 450;
-constexpr int kBannerHeight = 131;
 // Command numbers of the controls start here; timer numbers are the same.
 constexpr int kFirstId = 100;
 // Above and below the text of a drop-down list's closed box.
@@ -263,8 +262,7 @@ void MainWindow::CreateControl(const ControlTemplate& item, HWND parent, POINT o
           parent, item, offset, id);
       break;
     case ControlKind::PicBox: {
-      // The double-size picture serves boxes larger than the usual one.
-      const bool large = item.width > kBannerWidth || item.height > kBannerHeight;
+      const bool large = WantsDoubleSizeBanner(item.width, item.height);
       banner_ =
           BitmapOf(DecodePicture(large ? BannerJpeg2x() : BannerJpeg(), item.width, item.height));
       widget = CreateChild(WC_STATICW, L"", SS_BITMAP | SS_NOTIFY | SS_REALSIZECONTROL, 0, parent,
