@@ -235,10 +235,9 @@ std::optional<TextNeed> CaptionNeed(wxWindow* widget, const ControlTemplate& ite
 }  // namespace
 
 double TextScale() {
-  constexpr double kUsualResolution = 96.0;
   GdkScreen* screen = gdk_screen_get_default();
-  const double resolution = screen == nullptr ? -1.0 : gdk_screen_get_resolution(screen);
-  return std::max(1.0, resolution / kUsualResolution);
+  // GDK gives -1 where the desktop sets no font resolution.
+  return TextScaleFor(screen == nullptr ? -1.0 : gdk_screen_get_resolution(screen));
 }
 
 MainFrame::MainFrame(const WindowTemplate& unscaled, MainWindowHandlers handlers)

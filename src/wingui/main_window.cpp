@@ -4,7 +4,6 @@
 #include <shellapi.h>
 #include <uxtheme.h>
 
-#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <optional>
@@ -139,11 +138,10 @@ std::optional<TextNeed> CaptionNeed(HWND control, const ControlTemplate& item) {
 }  // namespace
 
 double TextScale() {
-  constexpr double kUsualResolution = 96.0;
   HDC screen = ::GetDC(nullptr);
   const int resolution = ::GetDeviceCaps(screen, LOGPIXELSY);
   ::ReleaseDC(nullptr, screen);
-  return std::max(1.0, resolution / kUsualResolution);
+  return TextScaleFor(resolution);
 }
 
 MainWindow::MainWindow(const WindowTemplate& unscaled, MainWindowHandlers handlers, double scale)
