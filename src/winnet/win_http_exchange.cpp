@@ -58,7 +58,6 @@ std::string HeaderBlock(HINTERNET request) {
   return block;
 }
 
-// A redirect target made absolute against the address it came from.
 // A proxy as a WinHTTP session names it: "host:port".
 std::string ProxyName(std::string_view proxy) {
   if (const auto at = proxy.find("://"); at != std::string_view::npos) proxy.remove_prefix(at + 3);

@@ -96,7 +96,4 @@ void RunExchange(SessionPool& sessions, WinHttpExchange& exchange, Job& job);
 // Scheme, "host:port" and validity of an absolute URL; valid only for http and https.
 [[nodiscard]] Origin OriginOf(const std::string& url);
 
-// Scheme, "host:port" and validity of an absolute URL; valid only for http and https.
-[[nodiscard]] Origin OriginOf(const std::string& url);
-
 }  // namespace quorvane
