@@ -73,8 +73,8 @@ struct WinHttpExchange {
   std::shared_ptr<std::atomic<std::int64_t>> bodyBytesSoFar;
   // True while reading waits for the rate limit, for a caller on another thread; may be null.
   std::shared_ptr<std::atomic<bool>> heldByRate;
-  // Where the body of a 206 reply goes instead of replyBody; null: replyBody. Called on the
-  // job's thread.
+  // Where the body of a range goes instead of replyBody (SinkFor decides which replies are
+  // ranges); null: replyBody. Called on the job's thread.
   std::shared_ptr<ReplyBodySink> bodySink;
   // The rate the body keeps to, with whatever else shares it; null: as fast as it comes.
   std::shared_ptr<RateLimit> rateLimit;
