@@ -1,5 +1,6 @@
 #include "app/window_template.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -80,6 +81,11 @@ WindowTemplate ScaledTemplate(WindowTemplate layout, double factor) {
     item.height = bottom - item.top;
   }
   return layout;
+}
+
+double TextScaleFor(double dotsPerInch) {
+  constexpr double kUsualResolution = 96.0;
+  return std::max(1.0, dotsPerInch / kUsualResolution);
 }
 
 }  // namespace quorvane

@@ -64,4 +64,9 @@ struct WindowTemplate {
 // or line up in the template still do.
 [[nodiscard]] WindowTemplate ScaledTemplate(WindowTemplate layout, double factor);
 
+// How many times larger than usual a desktop whose text has `dotsPerInch` draws it (96 is the
+// usual), never below 1: the layout only grows, and a resolution the desktop does not know (0
+// or less) leaves it as drawn.
+[[nodiscard]] double TextScaleFor(double dotsPerInch);
+
 }  // namespace quorvane

@@ -14,6 +14,13 @@ namespace quorvane {
 // A header name or value without the blanks and line ends around it.
 [[nodiscard]] Text TrimWhitespace(std::string_view text);
 
+// Where the body of a reply with `statusCode` goes: `sink` for a range (206), null for any
+// other, whose body stays in memory for the caller to read (an error page, a whole file).
+[[nodiscard]] inline ReplyBodySink* SinkFor(const std::shared_ptr<ReplyBodySink>& sink,
+                                            int statusCode) {
+  return statusCode == 206 ? sink.get() : nullptr;
+}
+
 // What a request object keeps of its request and its reply, whichever library carries them.
 // The reply reads as none until the request is complete. Ready states: 0 idle (also after an
 // abort), 1 opened or in progress, 4 complete.
@@ -49,8 +56,6 @@ struct RequestState {
   [[nodiscard]] std::int64_t BytesReceived() const {
     return static_cast<std::int64_t>(body.size()) + sunkBytes;
   }
-  // Whether the body of a reply with `statusCode` goes to the sink.
-  [[nodiscard]] bool Sinks(int statusCode) const { return sink && statusCode == 206; }
   // How far a body kept in memory may grow: with a sink, only a reply that is no range (an
   // error page, say) is kept there.
   [[nodiscard]] std::int64_t MemoryBodyLimit() const { return sink ? kBodySlack : bodyLimit; }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/banner_picture.h"
 #include "app/fitted_layout.h"
 #include "app/user_settings.h"
 #include "gui/jpeg_picture.h"
@@ -35,17 +36,13 @@ wxString FromUtf8(const std::string& text) {
   return wxString::FromUTF8(text.c_str());
 }
 
-constexpr int kBannerWidth = 450;
-constexpr int kBannerHeight = 131;
-
 // One pixel of the picture for every pixel of the screen that the box covers: `deviceScale`
-// screen pixels make one of the window's. The double-size picture serves boxes larger than
-// the usual one, so that the banner stays sharp.
+// screen pixels make one of the window's.
 wxBitmap BannerBitmap(const wxSize& size, double deviceScale) {
   const int width = static_cast<int>(std::lround(size.GetWidth() * deviceScale));
   const int height = static_cast<int>(std::lround(size.GetHeight() * deviceScale));
   const RgbPicture picture =
-      DecodeJpeg(width > kBannerWidth || height > kBannerHeight ? BannerJpeg2x() : BannerJpeg());
+      DecodeJpeg(WantsDoubleSizeBanner(width, height) ? BannerJpeg2x() : BannerJpeg());
   if (picture.rgb.empty()) {
     return wxBitmap();
   }
@@ -238,10 +235,9 @@ std::optional<TextNeed> CaptionNeed(wxWindow* widget, const ControlTemplate& ite
 }  // namespace
 
 double TextScale() {
-  constexpr double kUsualResolution = 96.0;
   GdkScreen* screen = gdk_screen_get_default();
-  const double resolution = screen == nullptr ? -1.0 : gdk_screen_get_resolution(screen);
-  return std::max(1.0, resolution / kUsualResolution);
+  // GDK gives -1 where the desktop sets no font resolution.
+  return TextScaleFor(screen == nullptr ? -1.0 : gdk_screen_get_resolution(screen));
 }
 
 MainFrame::MainFrame(const WindowTemplate& unscaled, MainWindowHandlers handlers)

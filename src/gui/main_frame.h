@@ -16,9 +16,8 @@ class wxNotebook;
 
 namespace quorvane {
 
-// How many times larger than usual the desktop draws its text (its font resolution over 96
-// dots an inch), never below 1. The window's layout grows by as much, so that every text
-// stays whole in its box.
+// TextScaleFor the desktop's font resolution. The window's layout grows by as much, so that
+// every text stays whole in its box.
 [[nodiscard]] double TextScale();
 
 // The one window, built from its template (scaled by TextScale): a banner over a tab control

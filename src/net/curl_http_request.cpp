@@ -78,8 +78,8 @@ CurlHttpRequest::CurlHttpRequest(std::function<void()> whileWaiting, ProxySettin
         // As bytes, so that the copy is one block move rather than a loop over converted chars.
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
         // Returning less than given fails the transfer.
-        if (state.Sinks(request.StatusSeen())) {
-          if (!state.sink->Take(bytes, length)) {
+        if (ReplyBodySink* const sink = SinkFor(state.sink, request.StatusSeen())) {
+          if (!sink->Take(bytes, length)) {
             request.transfer_->bodyTooLarge = true;
             return 0;
           }

@@ -4,13 +4,13 @@
 #include <shellapi.h>
 #include <uxtheme.h>
 
-#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "app/banner_picture.h"
 #include "app/fitted_layout.h"
 #include "app/user_settings.h"
 #include "text/wide_text.h"
@@ -24,8 +24,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"QuorvaneMainWindow";
 constexpr wchar_t kPageClass[] = L"QuorvanePage";
 constexpr DWORD kFixedBorder = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr int kBannerWidth = 450;
-constexpr int kBannerHeight = 131;
 // Command numbers of the controls start here; timer numbers are the same.
 constexpr int kFirstId = 100;
 // Above and below the text of a drop-down list's closed box.
@@ -140,11 +138,10 @@ std::optional<TextNeed> CaptionNeed(HWND control, const ControlTemplate& item) {
 }  // namespace
 
 double TextScale() {
-  constexpr double kUsualResolution = 96.0;
   HDC screen = ::GetDC(nullptr);
   const int resolution = ::GetDeviceCaps(screen, LOGPIXELSY);
   ::ReleaseDC(nullptr, screen);
-  return std::max(1.0, resolution / kUsualResolution);
+  return TextScaleFor(resolution);
 }
 
 MainWindow::MainWindow(const WindowTemplate& unscaled, MainWindowHandlers handlers, double scale)
@@ -263,8 +260,7 @@ void MainWindow::CreateControl(const ControlTemplate& item, HWND parent, POINT o
           parent, item, offset, id);
       break;
     case ControlKind::PicBox: {
-      // The double-size picture serves boxes larger than the usual one.
-      const bool large = item.width > kBannerWidth || item.height > kBannerHeight;
+      const bool large = WantsDoubleSizeBanner(item.width, item.height);
       banner_ =
           BitmapOf(DecodePicture(large ? BannerJpeg2x() : BannerJpeg(), item.width, item.height));
       widget = CreateChild(WC_STATICW, L"", SS_BITMAP | SS_NOTIFY | SS_REALSIZECONTROL, 0, parent,

@@ -12,8 +12,7 @@
 
 namespace quorvane {
 
-// How many times larger than usual the screen draws its text (its resolution over 96 dots an
-// inch), never below 1. The window's layout and font grow by as much.
+// TextScaleFor the screen's resolution. The window's layout and font grow by as much.
 [[nodiscard]] double TextScale();
 
 // The one window, built from its template with the system's controls: a banner over a tab

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "download/request_state.h"
 #include "winnet/system_proxy.h"
 
 namespace quorvane {
@@ -58,7 +59,6 @@ std::string HeaderBlock(HINTERNET request) {
   return block;
 }
 
-// A redirect target made absolute against the address it came from.
 // A proxy as a WinHTTP session names it: "host:port".
 std::string ProxyName(std::string_view proxy) {
   if (const auto at = proxy.find("://"); at != std::string_view::npos) proxy.remove_prefix(at + 3);
@@ -79,7 +79,7 @@ bool ReadBody(HINTERNET request, WinHttpExchange& exchange, const Job& job) {
   RateLimit* const limit = exchange.rateLimit.get();
   const DWORD readBytes = limit ? static_cast<DWORD>(limit->PieceBytes()) : kReadBytes;
   std::vector<char> buffer(readBytes);
-  ReplyBodySink* const sink = exchange.status == 206 ? exchange.bodySink.get() : nullptr;
+  ReplyBodySink* const sink = SinkFor(exchange.bodySink, exchange.status);
   const std::int64_t maxBodyBytes = exchange.maxBodyBytes;
   if (!sink) {
     exchange.replyBody.reserve(

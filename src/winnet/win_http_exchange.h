@@ -73,8 +73,8 @@ struct WinHttpExchange {
   std::shared_ptr<std::atomic<std::int64_t>> bodyBytesSoFar;
   // True while reading waits for the rate limit, for a caller on another thread; may be null.
   std::shared_ptr<std::atomic<bool>> heldByRate;
-  // Where the body of a 206 reply goes instead of replyBody; null: replyBody. Called on the
-  // job's thread.
+  // Where the body of a range goes instead of replyBody (SinkFor decides which replies are
+  // ranges); null: replyBody. Called on the job's thread.
   std::shared_ptr<ReplyBodySink> bodySink;
   // The rate the body keeps to, with whatever else shares it; null: as fast as it comes.
   std::shared_ptr<RateLimit> rateLimit;
@@ -92,9 +92,6 @@ struct WinHttpExchange {
 // Runs `exchange` to its end within `job`, in the session of its proxy (the system's where the
 // setting asks for it).
 void RunExchange(SessionPool& sessions, WinHttpExchange& exchange, Job& job);
-
-// Scheme, "host:port" and validity of an absolute URL; valid only for http and https.
-[[nodiscard]] Origin OriginOf(const std::string& url);
 
 // Scheme, "host:port" and validity of an absolute URL; valid only for http and https.
 [[nodiscard]] Origin OriginOf(const std::string& url);

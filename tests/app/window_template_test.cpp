@@ -74,6 +74,27 @@ TEST(ScaledTemplate, EdgesThatMeetStillMeet) {
   }
 }
 
+// The layout grows with the desktop's text and never shrinks below what it was drawn for.
+TEST(TextScaleFor, IsTheResolutionOverTheUsualOneAndNeverBelowOne) {
+  struct Case {
+    double dotsPerInch;
+    double scale;
+  };
+  const std::vector<Case> cases = {
+      {96, 1.0},
+      {120, 1.25},
+      {144, 1.5},
+      {192, 2.0},
+      {72, 1.0},
+      // Unknown: GDK gives -1 where the desktop sets none.
+      {0, 1.0},
+      {-1, 1.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(TextScaleFor(c.dotsPerInch), c.scale) << c.dotsPerInch;
+  }
+}
+
 // The choice of connections sits beside the download button, clear of every control of its page,
 // and shows the count it was given.
 TEST(MainWindowTemplate, NoTwoControlsOfAPageOverlap) {

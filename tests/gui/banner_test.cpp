@@ -3,16 +3,19 @@
 #include <string>
 #include <tuple>
 
+#include "app/banner_picture.h"
 #include "gui/jpeg_picture.h"
 #include "gui/resources.h"
 
 namespace quorvane {
 namespace {
 
-// The usual picture and the one drawn at double size for larger screens and texts.
+// The usual picture and the one drawn at double size for larger screens and texts, at the sizes
+// the windows choose between them by.
 TEST(Banner, IsABaselineJpegAtTheUsualAndTheDoubleSize) {
   for (const auto& [jpeg, width, height] :
-       {std::tuple{BannerJpeg(), 450, 131}, std::tuple{BannerJpeg2x(), 900, 262}}) {
+       {std::tuple{BannerJpeg(), kBannerWidth, kBannerHeight},
+        std::tuple{BannerJpeg2x(), 2 * kBannerWidth, 2 * kBannerHeight}}) {
     SCOPED_TRACE(width);
     // A baseline picture has a start-of-frame marker of kind 0 and no progressive one.
     EXPECT_NE(jpeg.find("\xFF\xC0"), std::string_view::npos);
