@@ -96,10 +96,11 @@ void Await(TransferState& state, Connection& c, bool callingThread) {
   }
   std::int64_t stepMs = state.transfer.waitStepMs;
   if (state.WindingDown()) {
-    // The range on its way has the grace, counted from the stop, and nothing more.
+    // The range the file waits for has the grace, counted from the stop; a range further on
+    // could not be appended without it, so it goes at once.
     stepMs = std::min(stepMs, state.windDownSince + state.transfer.windDownGraceMs -
                                   state.transfer.clock->NowMs());
-    if (stepMs <= 0) {
+    if (stepMs <= 0 || !state.HoldsTheFilesEnd(c)) {
       c.request->Abort();
       static_cast<void>(c.CloseSink());
       state.WoundDown(c);

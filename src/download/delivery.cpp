@@ -72,6 +72,8 @@ void Deliver(TransferState& state, std::unique_lock<std::mutex>& lock) {
     state.EndLocked(MakeOutcome(OutcomeCode::kComplete));
   } else if (state.stopAfterRange) {
     state.EndLocked(MakeOutcome(OutcomeCode::kStopped));
+  } else if (state.woundDown) {
+    state.EndLocked(MakeOutcome(OutcomeCode::kAborted));
   }
 }
 

@@ -26,8 +26,8 @@ class DownloadObserver {
   // The file grew, or turned out complete already. False ends the download after this range.
   virtual bool Grew(const TransferProgress& /*progress*/) { return true; }
   // Asked before every wait: true stops the download the user's way. No further range is asked
-  // for, a pause before a retry ends at once, and each range on its way still has the job's
-  // grace to arrive and be kept.
+  // for, a pause before a retry ends at once, the range the file waits for still has the job's
+  // grace to arrive and be kept, and the ranges further on are dropped at once.
   virtual bool StopAsked() { return false; }
   // Asked with StopAsked: true ends the download at once.
   virtual bool AbortAsked() { return false; }
@@ -59,7 +59,8 @@ struct DownloadJob {
   // Bytes a second the request objects keep to together (0: none), so that a range is given
   // the time its share of the rate needs.
   std::int64_t rateLimit = 0;
-  // How long a range on its way may still take once the user has stopped the download.
+  // How long the range the file waits for may still take once the user has stopped the
+  // download.
   std::int64_t stopGraceMs = 0;
   // When 32 hexadecimal digits, the file is hashed while it downloads, the part already there
   // included, and a complete file is compared with it.

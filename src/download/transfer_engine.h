@@ -62,8 +62,9 @@ struct Transfer {
   // Asked before every wait (a reply's or a pause's step): true ends the transfer as kAborted.
   std::function<bool()> stopAsked;
   // Asked with `stopAsked`: true winds the transfer down. No further range is asked for, a
-  // pause ends, and a range on its way has `windDownGraceMs` from then to arrive and be kept;
-  // once no connection has anything on its way the transfer ends as kAborted.
+  // pause ends, the range the file waits for has `windDownGraceMs` from then to arrive and be
+  // kept, and those further on are dropped; then the transfer ends as kAborted, unless the file
+  // turned out complete.
   std::function<bool()> windDownAsked;
   std::int64_t windDownGraceMs = 0;
   // Once when a pause before a retry begins.

@@ -57,7 +57,17 @@ void TransferState::LookForWindDown() {
 void TransferState::WoundDown(Connection& connection) {
   std::lock_guard lock(mutex);
   connection.phase = Connection::Phase::kDone;
-  if (--working == 0) EndLocked(MakeOutcome(OutcomeCode::kAborted));
+  // The delivery ends the transfer, once what came in is appended: it may be complete.
+  if (--working == 0) {
+    woundDown = true;
+    changed.notify_all();
+  }
+}
+
+bool TransferState::HoldsTheFilesEnd(const Connection& connection) {
+  std::lock_guard lock(mutex);
+  const std::int64_t end = writer.length();
+  return connection.range.first <= end && end <= connection.range.last;
 }
 
 }  // namespace quorvane

@@ -29,8 +29,10 @@ struct TransferState {
   // On the calling thread: notes when `windDownAsked` first holds.
   void LookForWindDown();
   [[nodiscard]] bool WindingDown() const { return windDownSince >= 0; }
-  // A winding-down connection has nothing more on its way; the last one ends the transfer.
+  // A winding-down connection has nothing more on its way.
   void WoundDown(Connection& connection);
+  // Whether the range `connection` holds is the one the file waits for.
+  [[nodiscard]] bool HoldsTheFilesEnd(const Connection& connection);
 
   const Transfer& transfer;
   std::mutex mutex;
@@ -52,6 +54,8 @@ struct TransferState {
   bool endOfFile = false;
   bool endOfFileTold = false;
   bool stopAfterRange = false;
+  // Every connection wound down after the user's stop.
+  bool woundDown = false;
   // Pauses begun, to be told on the calling thread.
   std::vector<RetryNotice> notices;
   // Connections neither given up nor wound down.

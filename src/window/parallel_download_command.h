@@ -25,8 +25,8 @@ struct ParallelDownload {
 // The download button with several connections: the same steps, texts, retries and MD5 check as
 // over one, the ranges fetched at once and appended in order, so the file's length stays the
 // whole resume state. The progress text is refreshed at least every 200 ms rather than per range.
-// A stop asks for no further range and gives the ranges on their way kStopGraceMs to arrive:
-// every byte before the first range still missing is kept.
+// A stop asks for no further range and gives the range the file waits for kStopGraceMs to
+// arrive, dropping those further on: every byte before the first range still missing is kept.
 void ParallelDownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
                              const ParallelDownload& how);
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/messages.h"
-#include "cli/resolve_cmd.h"
+#include "cli/resolve_subcommand.h"
 #include "cli/user_language.h"
 #include "cli_process.h"
 #include "download/append_file.h"

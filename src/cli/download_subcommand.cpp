@@ -1,4 +1,4 @@
-#include "cli/download_cmd.h"
+#include "cli/download_subcommand.h"
 
 #include <cstdint>
 #include <cstdio>

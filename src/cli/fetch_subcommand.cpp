@@ -1,4 +1,4 @@
-#include "cli/fetch_cmd.h"
+#include "cli/fetch_subcommand.h"
 
 #include <cstdint>
 #include <cstdio>

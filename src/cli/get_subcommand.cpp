@@ -1,15 +1,15 @@
-#include "cli/get_cmd.h"
+#include "cli/get_subcommand.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "cli/console.h"
-#include "cli/download_cmd.h"
+#include "cli/download_subcommand.h"
 #include "cli/exit_codes.h"
 #include "cli/json_summary.h"
 #include "cli/messages.h"
-#include "cli/resolve_cmd.h"
+#include "cli/resolve_subcommand.h"
 #include "cli/terminal_text.h"
 #include "download/md5_check.h"
 #include "resolve/safe_file_name.h"

@@ -1,4 +1,4 @@
-#include "cli/resolve_cmd.h"
+#include "cli/resolve_subcommand.h"
 
 #include <cstdio>
 #include <memory>
