@@ -321,6 +321,9 @@ class ParallelDownloadCommandTest : public DownloadCommandTest {
     resolved.fileMd5 = FileMd5(LocalPath{folder + "/remote"}, TargetLinks::kRefuse, {});
     request->answer = [](const SentRequest& sent) { return ReplyToRange(sent, kTotal); };
   }
+  // The fake request still holds the store beside the file, which Windows will not remove
+  // while it is open.
+  ~ParallelDownloadCommandTest() override { request.reset(); }
   void Run() {
     ParallelDownloadCommand(
         window, resolved,
