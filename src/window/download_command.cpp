@@ -10,14 +10,9 @@
 
 namespace quorvane {
 
-namespace {
-
-// The outcome, followed on its next line by the MD5 check when there was one.
 Text OutcomeWithMd5Check(const Text& outcome, const Outcome& md5Check) {
   return md5Check.code == OutcomeCode::kNone ? outcome : Concat(outcome, "\r\n", md5Check.text);
 }
-
-}  // namespace
 
 void ShowProgress(WindowOperations& window, const LocalPath& targetPath, std::int64_t totalLength,
                   std::int32_t speedKbPerS, std::int32_t percentage) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "download/outcome.h"
 #include "download/range_downloader.h"
 #include "text/local_path.h"
 #include "text/text.h"
@@ -17,6 +18,8 @@ void ShowProgress(WindowOperations& window, const LocalPath& targetPath, std::in
 // The downloader's progress routine.
 void OnProgress(WindowOperations& window, const LocalPath& targetPath, std::int64_t totalLength,
                 std::int32_t speedKbPerS, std::int32_t percentage);
+// The outcome, followed on its next line by the MD5 check when there was one.
+[[nodiscard]] Text OutcomeWithMd5Check(const Text& outcome, const Outcome& md5Check);
 // The downloader's finished routine: the outcome text in a message box.
 void OnFinished(WindowOperations& window, const Text& url, std::int32_t status,
                 const Text& statusMessage, std::int32_t percentage);

@@ -113,11 +113,8 @@ void ParallelDownloadCommand(WindowOperations& window, const ResolvedFile& resol
   job.expectedMd5 = resolved.fileMd5;
   ProgressText display(window, job.target, *how.clock, how.whileWaiting);
   const DownloadResult result = DownloadFile(job, display);
-  Text message = result.outcome.text;
-  if (result.md5Check.code != OutcomeCode::kNone) {
-    message = Concat(message, "\r\n", result.md5Check.text);
-  }
-  OnFinished(window, resolved.downloadAddress, 0, message, 0);
+  OnFinished(window, resolved.downloadAddress, 0,
+             OutcomeWithMd5Check(result.outcome.text, result.md5Check), 0);
 }
 
 }  // namespace quorvane
