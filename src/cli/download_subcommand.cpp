@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "cli/exit_codes.h"
 #include "cli/interrupt.h"
@@ -46,8 +48,19 @@ RetrySettings RetriesOf(const RetryOptions& options) {
 // The progress line, the notices on stderr and Ctrl-C.
 class TerminalObserver : public DownloadObserver {
  public:
-  TerminalObserver(const CommonOptions& common, ProgressDisplay& display)
-      : common_(common), display_(display) {}
+  TerminalObserver(const CommonOptions& common, ProgressDisplay& display, std::string target)
+      : common_(common), display_(display), previous_(std::move(target)) {}
+
+  void Opened(std::int64_t length) override { display_.Started(length); }
+
+  // Where the file goes is no mere notice: quiet or not, the user must find it.
+  void SavingAs(const LocalPath& target) override {
+    display_.Finish();
+    PrintMessage(stderr, FormatMessage(_("%s is not the start of this file and stays as it is; "
+                                         "saving to %s"),
+                                       previous_.c_str(), target.utf8.c_str()));
+    previous_ = target.utf8;
+  }
 
   bool Grew(const TransferProgress& progress) override {
     display_.Update(progress.bytesDone, progress.totalLength);
@@ -83,6 +96,7 @@ class TerminalObserver : public DownloadObserver {
  private:
   const CommonOptions& common_;
   ProgressDisplay& display_;
+  std::string previous_;  // UTF-8
 };
 
 // One connection takes ranges of the largest chunk unless told otherwise; several, the ranges
@@ -98,10 +112,10 @@ std::int64_t RangeBytesFor(std::optional<int> chunkKb, int connections) {
 
 DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
                            std::optional<int> chunkKb, int connections, const RetryOptions& retry,
-                           std::int64_t limitRate, TargetLinks links, const Text& expectedMd5,
-                           const CommonOptions& common) {
+                           std::int64_t limitRate, TargetLinks links, ForeignFile foreignFile,
+                           const Text& expectedMd5, const CommonOptions& common) {
   CatchInterrupt();
-  ProgressDisplay display(stderr, fileUtf8, !common.quiet);
+  ProgressDisplay display(stderr, !common.quiet);
   const std::shared_ptr<RateLimit> limit =
       limitRate > 0 ? std::make_shared<RateLimit>(limitRate, std::make_shared<SteadyClock>())
                     : nullptr;
@@ -110,6 +124,7 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
   job.referrer = referrer;
   job.target = LocalPath{fileUtf8};
   job.links = links;
+  job.foreignFile = foreignFile;
   job.makeRequest = [&common, &limit] { return MakeRequestObject({}, common.proxy, limit); };
   job.clock = std::make_shared<SteadyClock>();
   job.connections = connections;
@@ -118,27 +133,33 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
   job.rateLimit = limitRate;
   job.stopGraceMs = kInterruptGraceMs;
   job.expectedMd5 = expectedMd5;
-  TerminalObserver observer(common, display);
+  TerminalObserver observer(common, display, fileUtf8);
   const DownloadResult result = DownloadFile(job, observer);
   const Outcome& transfer = result.outcome;
   display.Finish();
-  const int transferExit = Report(common, transfer);
+  DownloadEnd end{kExitSuccess, transfer.code, result.md5Check.code, result.retries,
+                  result.target.utf8};
+  if (result.md5Check.code == OutcomeCode::kMd5Mismatch) {
+    // Every byte came, yet the file is not the one shared: never called complete.
+    PrintMessage(stderr, _("Every byte arrived, but the file is not the one shared"));
+  } else {
+    end.exitCode = Report(common, transfer);
+  }
   // The outcome says what failed; the line after it says which file and why, as the system has it.
   if (!transfer.systemReason.empty()) {
-    PrintMessage(stderr, fileUtf8 + ": " + transfer.systemReason);
+    PrintMessage(stderr, result.target.utf8 + ": " + transfer.systemReason);
   }
-  if (result.md5Check.code == OutcomeCode::kNone) {
-    return {transferExit, transfer.code, OutcomeCode::kNone, result.retries};
+  if (result.md5Check.code != OutcomeCode::kNone) {
+    end.exitCode = Report(common, result.md5Check, {expectedMd5, result.md5});
   }
-  return {Report(common, result.md5Check, {expectedMd5, result.md5}), transfer.code,
-          result.md5Check.code, result.retries};
+  return end;
 }
 
 int RunDownload(const DownloadOptions& options, const CommonOptions& common) {
   // The user named FILE, so it may be a link; no MD5 is known for a bare address.
   return DownloadToFile(Cp936FromUtf8(options.url), Cp936FromUtf8(options.referrer), options.file,
                         options.chunkKb, options.connections, options.retry, options.limitRate,
-                        TargetLinks::kFollow, Text(), common)
+                        TargetLinks::kFollow, ForeignFile::kRefuse, Text(), common)
       .exitCode;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cli/common_options.h"
 #include "download/append_file.h"
+#include "download/download_file.h"
 #include "download/outcome.h"
 #include "download/retry_policy.h"
 #include "text/text.h"
@@ -29,9 +30,11 @@ struct DownloadEnd {
   OutcomeCode transfer = OutcomeCode::kNone;
   OutcomeCode check = OutcomeCode::kNone;  // kNone when the file was not compared
   int retries = 0;                         // retries the transfer used
+  std::string file;                        // UTF-8: the file the download went to
 };
 
-// Downloads `url` into `fileUtf8` range by range, continuing what the file already holds, and
+// Downloads `url` into `fileUtf8` range by range, continuing what the file already holds once it
+// is proven the start of the remote file (`foreignFile` says what happens otherwise), and
 // prints the outcome text on stderr (the progress line too, when stderr is a terminal). More
 // than one connection fetches consecutive ranges side by side, still appended in order; all of
 // them together receive at most `limitRate` bytes a second (0: no limit). When
@@ -42,7 +45,8 @@ struct DownloadEnd {
                                          const std::string& fileUtf8, std::optional<int> chunkKb,
                                          int connections, const RetryOptions& retry,
                                          std::int64_t limitRate, TargetLinks links,
-                                         const Text& expectedMd5, const CommonOptions& common);
+                                         ForeignFile foreignFile, const Text& expectedMd5,
+                                         const CommonOptions& common);
 
 // `quorvane-cli download`.
 [[nodiscard]] int RunDownload(const DownloadOptions& options, const CommonOptions& common);

@@ -10,6 +10,7 @@ int ExitCodeFor(OutcomeCode code) {
       return kExitSuccess;
     case OutcomeCode::kCannotOpen:
     case OutcomeCode::kSymbolicLink:
+    case OutcomeCode::kNotAPrefix:
     case OutcomeCode::kWriteFailed:
     case OutcomeCode::kMd5Unreadable:
       return kExitLocalFile;

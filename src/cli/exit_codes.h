@@ -9,7 +9,8 @@ namespace quorvane {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
-// The local file cannot be opened, written or created, or is a link that is refused.
+// The local file cannot be opened, written or created, is a link that is refused, or is a file
+// already there that is not the start of the download.
 inline constexpr int kExitLocalFile = 3;
 // No server answered: no name, no connection, no secure connection, a time-out, a broken reply.
 inline constexpr int kExitNetwork = 4;

@@ -63,13 +63,13 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
   std::filesystem::create_directories(std::u8string(options.dir.begin(), options.dir.end()),
                                       ignored);
   const std::string path = JoinUtf8FolderAndName(options.dir, name);
-  const DownloadEnd end =
-      DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt, options.connections,
-                     options.retry, options.limitRate, TargetLinks::kRefuse,
-                     options.noVerify ? Text() : resolved.fileMd5, common);
+  const DownloadEnd end = DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt,
+                                         options.connections, options.retry, options.limitRate,
+                                         TargetLinks::kRefuse, ForeignFile::kNextFreeName,
+                                         options.noVerify ? Text() : resolved.fileMd5, common);
   if (options.json && end.transfer != OutcomeCode::kNone) {
-    WriteText(stdout, GetJson(resolved, path, end.transfer, VerdictOf(options, resolved, end.check),
-                              end.retries) +
+    WriteText(stdout, GetJson(resolved, end.file, end.transfer,
+                              VerdictOf(options, resolved, end.check), end.retries) +
                           "\n");
   }
   return end.exitCode;

@@ -82,6 +82,8 @@ const char* OutcomeCodeName(OutcomeCode code) {
       return "total_changed";
     case OutcomeCode::kLocalLengthDiffers:
       return "local_length_differs";
+    case OutcomeCode::kNotAPrefix:
+      return "not_a_prefix";
     case OutcomeCode::kWriteFailed:
       return "write_failed";
     case OutcomeCode::kTimedOut:

@@ -71,6 +71,8 @@ std::string OutcomeMessage(const Outcome& outcome, const Md5Values& md5) {
       return _("The file's length on the server has changed");
     case OutcomeCode::kLocalLengthDiffers:
       return _("The local file's length differs from the file's on the server");
+    case OutcomeCode::kNotAPrefix:
+      return _("The file already there is not the start of this download; it is left as it was");
     case OutcomeCode::kWriteFailed:
       return _("Cannot write to the local file");
     case OutcomeCode::kTimedOut:

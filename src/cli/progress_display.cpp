@@ -1,8 +1,5 @@
 #include "cli/progress_display.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "cli/console.h"
 #include "cli/progress_line.h"
 #include "text/text.h"
@@ -16,12 +13,15 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-ProgressDisplay::ProgressDisplay(std::FILE* terminal, std::string targetPathUtf8, bool wanted)
+ProgressDisplay::ProgressDisplay(std::FILE* terminal, bool wanted)
     : terminal_(terminal),
-      targetPath_(std::move(targetPathUtf8)),
       enabled_(wanted && IsTerminal(terminal)),
-      start_(std::chrono::steady_clock::now()),
-      lengthAtStart_(enabled_ ? FileLength() : 0) {}
+      start_(std::chrono::steady_clock::now()) {}
+
+void ProgressDisplay::Started(std::int64_t length) {
+  start_ = std::chrono::steady_clock::now();
+  lengthAtStart_ = length;
+}
 
 void ProgressDisplay::Update(std::int64_t bytesDone, std::int64_t totalLength) {
   if (!enabled_) {
@@ -52,14 +52,6 @@ void ProgressDisplay::Finish() {
     WriteText(terminal_, "\n");
     drawn_ = false;
   }
-}
-
-std::int64_t ProgressDisplay::FileLength() const {
-  // From UTF-8 explicitly: a narrow path is in the ANSI code page on Windows.
-  std::error_code error;
-  const auto length =
-      std::filesystem::file_size(std::u8string(targetPath_.begin(), targetPath_.end()), error);
-  return error ? 0 : static_cast<std::int64_t>(length);
 }
 
 }  // namespace quorvane

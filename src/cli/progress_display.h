@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "download/recent_speed.h"
 
@@ -13,8 +12,10 @@ namespace quorvane {
 // line is `wanted`. Elsewhere it stays silent, so that scripts and logs get only the outcome.
 class ProgressDisplay {
  public:
-  ProgressDisplay(std::FILE* terminal, std::string targetPathUtf8, bool wanted);
+  ProgressDisplay(std::FILE* terminal, bool wanted);
 
+  // The file the download continues holds `length` bytes, which the time left leaves out.
+  void Started(std::int64_t length);
   // The file holds `bytesDone` of `totalLength` bytes.
   void Update(std::int64_t bytesDone, std::int64_t totalLength);
   // Ends the progress line, so that the outcome or a notice gets a line of its own; the next
@@ -22,15 +23,12 @@ class ProgressDisplay {
   void Finish();
 
  private:
-  [[nodiscard]] std::int64_t FileLength() const;
-
   std::FILE* terminal_;
-  std::string targetPath_;
   bool enabled_;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
-  std::int64_t lengthAtStart_;
+  std::int64_t lengthAtStart_ = 0;
   // In kilobytes of 1000 bytes, as curl tells its speed.
   RecentSpeed speed_{1000};
 };

@@ -2,19 +2,24 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "download/md5_check.h"
 #include "download/paced_wait.h"
+#include "download/prefix_proof.h"
 #include "download/range_sizes.h"
 #include "download/running_md5.h"
 #include "download/spill_file.h"
 #include "download/target_file.h"
+#include "text/numbered_name.h"
 
 namespace quorvane {
 
 namespace {
 
 constexpr int kOneConnectionStepMs = 1000;
+// Free names tried after the target's own before the download gives up.
+constexpr int kMostNumberedNames = 99;
 
 Transfer TransferFor(const DownloadJob& job, DownloadObserver& observer) {
   Transfer transfer;
@@ -53,13 +58,47 @@ Transfer TransferFor(const DownloadJob& job, DownloadObserver& observer) {
   return transfer;
 }
 
+// Opens the file the download continues: the target, when it is missing, empty or a proven start
+// of the remote file; otherwise, as the job says, the next free name or none. kNone when `file`
+// is open; the proof's request, once made, is left in `request` for the transfer.
+Outcome OpenOwnFile(const DownloadJob& job, const Transfer& transfer, DownloadObserver& observer,
+                    AppendFile& file, std::shared_ptr<HttpRequest>& request,
+                    DownloadResult& result) {
+  for (int number = 1;; ++number) {
+    if (Outcome refused = OpenTargetFile(file, result.target, job.links);
+        refused.code != OutcomeCode::kNone) {
+      return refused;
+    }
+    if (file.Length() == 0) return {};
+    if (!request) request = job.makeRequest();
+    if (!request) return MakeOutcome(OutcomeCode::kNotInitialised);
+    const PrefixProof proof = ProveFilePrefix(transfer, *request, file);
+    result.retries += proof.retries;
+    if (proof.outcome.code == OutcomeCode::kNone) return {};
+    file.Close();
+    if (proof.outcome.code != OutcomeCode::kNotAPrefix || job.foreignFile == ForeignFile::kRefuse ||
+        number > kMostNumberedNames) {
+      return proof.outcome;
+    }
+    result.target = LocalPath{NumberedName(job.target.utf8, number)};
+    observer.SavingAs(result.target);
+  }
+}
+
 }  // namespace
 
 DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) {
+  DownloadResult result;
+  result.target = job.target;
+  Transfer transfer = TransferFor(job, observer);
+  // The request that proved the file's start carries on as the transfer's first connection.
+  std::shared_ptr<HttpRequest> proving;
+  transfer.makeRequest = [&proving, &job] {
+    return proving ? std::exchange(proving, nullptr) : job.makeRequest();
+  };
   AppendFile file;
-  if (Outcome refused = OpenTargetFile(file, job.target, job.links);
+  if (Outcome refused = OpenOwnFile(job, transfer, observer, file, proving, result);
       refused.code != OutcomeCode::kNone) {
-    DownloadResult result;
     result.outcome = refused;
     return result;
   }
@@ -69,8 +108,9 @@ DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) 
   if (verify) {
     running.emplace(file);
   }
-  const TransferResult transfer = RunTransfer(TransferFor(job, observer), file);
-  DownloadResult result{transfer.outcome, {}, {}, transfer.retries};
+  const TransferResult transferred = RunTransfer(transfer, file);
+  result.outcome = transferred.outcome;
+  result.retries += transferred.retries;
   const bool complete = result.outcome.code == OutcomeCode::kComplete;
   const auto hashing = [&observer] { observer.Hashing(); };
   Text hashed;
@@ -80,7 +120,7 @@ DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) 
   running.reset();
   CloseTargetFile(file, result.outcome);
   if (complete && verify) {
-    result.md5 = FinishedFileMd5(hashed, job.target, job.links, hashing);
+    result.md5 = FinishedFileMd5(hashed, result.target, job.links, hashing);
     result.md5Check = Md5Outcome(result.md5, job.expectedMd5);
   }
   return result;

@@ -37,9 +37,17 @@ class DownloadObserver {
   virtual void Pausing(std::int64_t /*msLeft*/) {}
   // Once, the first time a connection is given up while others still work.
   virtual void ConnectionRefused() {}
+  // The file at the name before `target` is not the start of the remote file, so the download
+  // goes to `target` instead; told before it is opened.
+  virtual void SavingAs(const LocalPath& /*target*/) {}
   // About every 50 ms while the finished file's MD5 is worked out.
   virtual void Hashing() {}
 };
+
+// What becomes of a file already at the target that is not the start of the remote file. It is
+// never written: the download ends, or goes to the next free name beside it, "name (1).ext",
+// "name (2).ext"..., where a missing file or a proven start of the remote file is taken.
+enum class ForeignFile { kRefuse, kNextFreeName };
 
 // One download: what to fetch, where to, and how.
 struct DownloadJob {
@@ -48,6 +56,8 @@ struct DownloadJob {
   LocalPath target;
   // A name that came from a server keeps the default: never opened through a symbolic link.
   TargetLinks links = TargetLinks::kRefuse;
+  // A name the user gave keeps the default.
+  ForeignFile foreignFile = ForeignFile::kRefuse;
   // One request object per connection, nullptr when no more can be made. With several
   // connections each is used on a thread of its own.
   std::function<std::shared_ptr<HttpRequest>()> makeRequest;
@@ -76,11 +86,14 @@ struct DownloadResult {
   // be read.
   Text md5;
   int retries = 0;  // retries the transfer made
+  // The file the download went to: the job's target, or the free name beside it.
+  LocalPath target;
 };
 
-// The one road of every download: opens the target file (continuing what it holds), keeps the
-// ranges that wait beside it, hashes it as it grows, runs the transfer, gives the verdict on
-// its MD5 and closes it, telling `observer` as it goes.
+// The one road of every download: opens the target file (continuing what it holds once its last
+// bytes are proven to be the remote file's at the same place), keeps the ranges that wait beside
+// it, hashes it as it grows, runs the transfer, gives the verdict on its MD5 and closes it,
+// telling `observer` as it goes.
 [[nodiscard]] DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer);
 
 }  // namespace quorvane

@@ -25,6 +25,8 @@ class RangeDownloader::Observer : public DownloadObserver {
     return d_.initialised_ && !d_.abortRequested_;
   }
 
+  void SavingAs(const LocalPath& target) override { d_.targetPath_ = target; }
+
   bool StopAsked() override { return d_.stopAsked_ && d_.stopAsked_(); }
   bool AbortAsked() override { return d_.abortRequested_; }
 
@@ -150,12 +152,14 @@ void RangeDownloader::SetSource(const Text& url, const Text& referrer) {
   referrer_ = referrer;
 }
 
-bool RangeDownloader::SetTargetFile(const LocalPath& path, TargetLinks links) {
+bool RangeDownloader::SetTargetFile(const LocalPath& path, TargetLinks links,
+                                    ForeignFile foreignFile) {
   if (!initialised_ || busy_) {
     return false;
   }
   targetPath_ = path;
   targetLinks_ = links;
+  foreignFile_ = foreignFile;
   return true;
 }
 
@@ -185,6 +189,7 @@ bool RangeDownloader::Start() {
   job.referrer = referrer_;
   job.target = targetPath_;
   job.links = targetLinks_;
+  job.foreignFile = foreignFile_;
   job.makeRequest = [&request, made = false]() mutable -> std::shared_ptr<HttpRequest> {
     return std::exchange(made, true) ? nullptr : request;
   };

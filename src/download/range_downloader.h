@@ -52,7 +52,10 @@ class RangeDownloader {
   void SetChunkSize(std::uint8_t kilobytes);
   void SetSource(const Text& url, const Text& referrer);
   // A name that came from a server keeps the default: never opened through a symbolic link.
-  bool SetTargetFile(const LocalPath& path, TargetLinks links = TargetLinks::kRefuse);
+  // With kNextFreeName, a file already there that is not the start of the remote file is left
+  // alone and the download goes to a free name beside it, which targetPath() then holds.
+  bool SetTargetFile(const LocalPath& path, TargetLinks links = TargetLinks::kRefuse,
+                     ForeignFile foreignFile = ForeignFile::kRefuse);
   // Failures that may pass are retried as `retry` says, telling `retrying` about each pause.
   // Initialise turns retries off: the first failure ends the transfer.
   void SetRetries(const RetrySettings& retry, RetryRoutine retrying);
@@ -110,6 +113,7 @@ class RangeDownloader {
   Outcome outcome_;
   LocalPath targetPath_;
   TargetLinks targetLinks_ = TargetLinks::kRefuse;
+  ForeignFile foreignFile_ = ForeignFile::kRefuse;
   bool busy_ = false;
   std::int64_t bytesDone_ = 0;
   ProgressRoutine progressCallback_;

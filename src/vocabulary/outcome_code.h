@@ -30,6 +30,8 @@ enum class OutcomeCode {
   kBodyLengthMismatch,
   kTotalChanged,
   kLocalLengthDiffers,
+  // The file already there is not the start of the remote file, so it is not ours to continue.
+  kNotAPrefix,
   // Ended here.
   kWriteFailed,
   kTimedOut,

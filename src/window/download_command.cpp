@@ -6,12 +6,33 @@
 #include "text/code_page.h"
 #include "text/folder_path.h"
 #include "text/local_path.h"
+#include "text/numbered_name.h"
 #include "window/control.h"
 
 namespace quorvane {
 
-Text OutcomeWithMd5Check(const Text& outcome, const Outcome& md5Check) {
-  return md5Check.code == OutcomeCode::kNone ? outcome : Concat(outcome, "\r\n", md5Check.text);
+Text FinishedMessage(const Text& outcome, const Outcome& md5Check, const LocalPath& chosen,
+                     const LocalPath& used) {
+  static const Text kNotTheShare = Cp936FromUtf8("文件已全部收到，但它不是分享的那个文件！");
+  static const Text kSavedAs =
+      Cp936FromUtf8("本地已有同名文件，但它不是这个文件的开头部分，未作改动；已另存为：");
+  Text message = outcome;
+  if (md5Check.code == OutcomeCode::kMd5Mismatch) {
+    message = kNotTheShare;
+  }
+  if (md5Check.code != OutcomeCode::kNone) {
+    message = Concat(message, "\r\n", md5Check.text);
+  }
+  if (used.utf8 != chosen.utf8) {
+    message = Concat(kSavedAs, Cp936FromUtf8(FileNameOf(used.utf8)), "\r\n", message);
+  }
+  return message;
+}
+
+void ShowUsedName(WindowOperations& window, const LocalPath& chosen, const LocalPath& used) {
+  if (used.utf8 != chosen.utf8) {
+    window.SetUnicodeText(Control::编辑框_名称, FileNameOf(used.utf8));
+  }
 }
 
 void ShowProgress(WindowOperations& window, const LocalPath& targetPath, std::int64_t totalLength,
@@ -82,10 +103,13 @@ void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
       },
       [&window, &downloader](const Text& url, std::int32_t status, const Text& statusMessage,
                              std::int32_t percentage) {
-        OnFinished(window, url, status, OutcomeWithMd5Check(statusMessage, downloader.md5Check()),
+        OnFinished(window, url, status,
+                   FinishedMessage(statusMessage, downloader.md5Check(), ChosenTargetFile(window),
+                                   downloader.targetPath()),
                    percentage);
       });
-  downloader.SetTargetFile(ChosenTargetFile(window));
+  const LocalPath chosen = ChosenTargetFile(window);
+  downloader.SetTargetFile(chosen, TargetLinks::kRefuse, ForeignFile::kNextFreeName);
   downloader.SetSource(resolved.downloadAddress, Text());
   downloader.SetChunkSize(kWindowChunkKilobytes);
   downloader.SetExpectedMd5(resolved.fileMd5, whileWaiting);
@@ -99,6 +123,7 @@ void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
   });
   // The user learns the outcome from the finished routine.
   static_cast<void>(downloader.Start());
+  ShowUsedName(window, chosen, downloader.targetPath());
 }
 
 }  // namespace quorvane

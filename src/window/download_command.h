@@ -18,8 +18,14 @@ void ShowProgress(WindowOperations& window, const LocalPath& targetPath, std::in
 // The downloader's progress routine.
 void OnProgress(WindowOperations& window, const LocalPath& targetPath, std::int64_t totalLength,
                 std::int32_t speedKbPerS, std::int32_t percentage);
-// The outcome, followed on its next line by the MD5 check when there was one.
-[[nodiscard]] Text OutcomeWithMd5Check(const Text& outcome, const Outcome& md5Check);
+// The finished message: the outcome, followed on its next line by the MD5 check when there was
+// one (a file that failed it is not called complete), after a line naming the free name the
+// download went to when the chosen file was not the start of the remote one.
+[[nodiscard]] Text FinishedMessage(const Text& outcome, const Outcome& md5Check,
+                                   const LocalPath& chosen, const LocalPath& used);
+// After a download went to a free name, the name box holds that name, so that the next click
+// continues that file.
+void ShowUsedName(WindowOperations& window, const LocalPath& chosen, const LocalPath& used);
 // The downloader's finished routine: the outcome text in a message box.
 void OnFinished(WindowOperations& window, const Text& url, std::int32_t status,
                 const Text& statusMessage, std::int32_t percentage);

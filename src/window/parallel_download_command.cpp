@@ -35,6 +35,8 @@ class ProgressText : public DownloadObserver {
     speed_.Add(clock_.NowMs(), length);
   }
 
+  void SavingAs(const LocalPath& target) override { path_ = target; }
+
   bool Grew(const TransferProgress& progress) override {
     bytes_ = progress.bytesDone;
     total_ = progress.totalLength;
@@ -111,10 +113,12 @@ void ParallelDownloadCommand(WindowOperations& window, const ResolvedFile& resol
   job.retry = DefaultRetries();
   job.stopGraceMs = kStopGraceMs;
   job.expectedMd5 = resolved.fileMd5;
+  job.foreignFile = ForeignFile::kNextFreeName;
   ProgressText display(window, job.target, *how.clock, how.whileWaiting);
   const DownloadResult result = DownloadFile(job, display);
   OnFinished(window, resolved.downloadAddress, 0,
-             OutcomeWithMd5Check(result.outcome.text, result.md5Check), 0);
+             FinishedMessage(result.outcome.text, result.md5Check, job.target, result.target), 0);
+  ShowUsedName(window, job.target, result.target);
 }
 
 }  // namespace quorvane

@@ -301,7 +301,7 @@ TEST(DownloadCommandHostile, NoCompletionWithoutAStableStatedTotal) {
   } cases[] = {
       {"416 without Content-Range on a partial file",
        4096,
-       {noTotal416},
+       {range(0, 4095, 10000), noTotal416},
        5,
        "The file's length is unknown\n",
        4096},

@@ -33,6 +33,7 @@ TEST(ExitCodeFor, GivesEachOutcomeTheExitCodeOfItsCause) {
       {kBodyLengthMismatch, 6},
       {kTotalChanged, 6},
       {kLocalLengthDiffers, 6},
+      {kNotAPrefix, 3},
       {kWriteFailed, 3},
       {kTimedOut, 4},
       {kAborted, 130},

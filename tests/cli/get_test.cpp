@@ -68,13 +68,47 @@ TEST_F(GetCommand, SavesTheResolvedNameInAnyCharacters) {
             1);
 }
 
-// A stale file of other content and the same length under the resolved name: the server can
-// only say that its length is complete; the MD5 shows that it is another file. The file is kept.
-TEST_F(GetCommand, AStaleFileUnderTheNameFailsTheMd5CheckAndIsKept) {
+// A file of other content under the resolved name is not the share's start: it stays byte for
+// byte as it was, and the share goes whole to the next free name, which a rerun continues.
+TEST_F(GetCommand, AFileThatIsNotTheSharesStartStaysAndTheShareTakesTheNextName) {
   const std::string dir = folder_ + "/new";
   std::filesystem::create_directories(dir);
   const std::string stale = Pattern(data_.size() + 1).substr(1);
   ASSERT_NE(stale, data_);
+  WriteWholeFile(dir + "/样例 文件.bin", stale);
+  const std::string numbered = dir + "/样例 文件 (1).bin";
+
+  const CliResult result =
+      RunCli({"get", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find(dir +
+                            "/样例 文件.bin is not the start of this file and stays as it "
+                            "is; saving to " +
+                            numbered + "\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(EndsWith(result.err, "\nMD5 check passed: " + ResolvedMd5(result.err) + "\n"));
+  EXPECT_TRUE(ReadWholeFile(dir + "/样例 文件.bin") == stale);
+  EXPECT_TRUE(ReadWholeFile(numbered) == data_);
+
+  const CliResult again =
+      RunCli({"get", "--json", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
+
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(nlohmann::json::parse(again.out)["file"], numbered);
+  EXPECT_TRUE(ReadWholeFile(numbered) == data_);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/样例 文件 (2).bin"));
+}
+
+// A file whose last bytes are the share's but whose first are not passes as its start; every
+// byte then arrives, and the MD5 shows that the file is not the one shared. It is not called
+// complete, and it is kept.
+TEST_F(GetCommand, AFileThatFailsItsMd5IsNeverCalledComplete) {
+  const std::string dir = folder_ + "/new";
+  std::filesystem::create_directories(dir);
+  std::string stale = data_;
+  stale[0] = static_cast<char>(stale[0] ^ 1);
   WriteWholeFile(dir + "/样例 文件.bin", stale);
 
   const CliResult result =
@@ -83,17 +117,28 @@ TEST_F(GetCommand, AStaleFileUnderTheNameFailsTheMd5CheckAndIsKept) {
   EXPECT_EQ(result.exitCode, 6) << result.out << result.err;
   const std::string md5 = ResolvedMd5(result.err);
   ASSERT_EQ(md5.size(), 32u) << result.err;
-  EXPECT_NE(result.err.find("\nDownload complete\nMD5 check failed: expected " + md5 + ", got "),
-            std::string::npos)
+  EXPECT_TRUE(EndsWith(
+      result.err,
+      "\nEvery byte arrived, but the file is not the one shared\nMD5 check "
+      "failed: expected " +
+          md5 + ", got " +
+          Utf8FromCp936(FileMd5(LocalPath{dir + "/样例 文件.bin"}, TargetLinks::kRefuse, {})) +
+          "\n"))
       << result.err;
+  EXPECT_EQ(result.err.find("Download complete"), std::string::npos) << result.err;
   EXPECT_TRUE(ReadWholeFile(dir + "/样例 文件.bin") == stale);
-  // Quiet: the mismatch is an error and still shown, the fields and the completion are not.
+  // Quiet: the mismatch is an error and still shown, the fields are not.
   const CliResult quiet =
       RunCli({"get", "-q", "--resolver", resolver_->base(), "--dir", dir, kSampleLink});
 
   EXPECT_EQ(quiet.exitCode, 6);
   EXPECT_EQ(quiet.out, "");
-  EXPECT_EQ(quiet.err.rfind("MD5 check failed: expected " + md5 + ", got ", 0), 0u) << quiet.err;
+  EXPECT_EQ(quiet.err.rfind("Every byte arrived, but the file is not the one shared\nMD5 check "
+                            "failed: expected " +
+                                md5,
+                            0),
+            0u)
+      << quiet.err;
 
   // For a service whose MD5 is not the file's, the check can be left out.
   const CliResult unchecked =
@@ -106,7 +151,7 @@ TEST_F(GetCommand, AStaleFileUnderTheNameFailsTheMd5CheckAndIsKept) {
 
 // A resumed download's MD5 covers the bytes an earlier run left as much as those appended now:
 // it is the finished file's, over one connection or several. An earlier run that a file-size
-// limit cut short leaves the right bytes; stale ones under the name fail the check.
+// limit cut short leaves the right bytes; a start whose first bytes are stale fails the check.
 TEST_F(GetCommand, ChecksTheWholeFileOfAResumedDownload) {
   const std::string dir = folder_ + "/new";
   const std::string file = dir + "/样例 文件.bin";
@@ -119,7 +164,10 @@ TEST_F(GetCommand, ChecksTheWholeFileOfAResumedDownload) {
       std::filesystem::remove_all(dir);
       if (stale) {
         std::filesystem::create_directories(dir);
-        WriteWholeFile(file, std::string(16384, 's'));
+        // Beyond the last bytes that are compared before the file is continued.
+        std::string start = data_.substr(0, 81920);
+        start[0] = 's';
+        WriteWholeFile(file, start);
       } else {
         // bash counts the limit in KiB; the signal is ignored so that the write itself fails.
         // One connection, which holds no range beside the file, writes exactly up to the limit.
@@ -139,7 +187,9 @@ TEST_F(GetCommand, ChecksTheWholeFileOfAResumedDownload) {
       if (stale) {
         EXPECT_EQ(result.exitCode, 6);
         EXPECT_TRUE(EndsWith(result.err,
-                             "\nMD5 check failed: expected " + md5 + ", got " + finished + "\n"))
+                             "\nEvery byte arrived, but the file is not the one shared"
+                             "\nMD5 check failed: expected " +
+                                 md5 + ", got " + finished + "\n"))
             << result.err;
         EXPECT_NE(finished, md5);
       } else {
@@ -171,7 +221,8 @@ TEST_F(GetCommand, RefusesALinkPlantedUnderTheResolvedName) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/样例 文件.bin"));
 }
 
-enum class Planted { kNothing, kStaleFile, kLink };
+// A stale start passes as the share's start but fails its MD5; a foreign file is not its start.
+enum class Planted { kNothing, kStaleStart, kForeignFile, kLink };
 
 struct JsonCase {
   const char* name;
@@ -180,6 +231,7 @@ struct JsonCase {
   int exitCode;
   std::string outcome;
   std::string verdict;
+  std::string savedAs = "样例 文件.bin";
 };
 
 class GetJson : public GetCommand, public ::testing::WithParamInterface<JsonCase> {};
@@ -189,7 +241,11 @@ TEST_P(GetJson, SummarisesTheDownloadInOneObject) {
   const std::string dir = folder_ + "/new";
   const std::string file = dir + "/样例 文件.bin";
   std::filesystem::create_directories(dir);
-  if (GetParam().planted == Planted::kStaleFile) {
+  if (GetParam().planted == Planted::kStaleStart) {
+    std::string stale = data_;
+    stale[0] = static_cast<char>(stale[0] ^ 1);
+    WriteWholeFile(file, stale);
+  } else if (GetParam().planted == Planted::kForeignFile) {
     WriteWholeFile(file, Pattern(data_.size() + 1).substr(1));
   } else if (GetParam().planted == Planted::kLink) {
     std::filesystem::create_symlink(folder_ + "/elsewhere", file);
@@ -208,7 +264,7 @@ TEST_P(GetJson, SummarisesTheDownloadInOneObject) {
   EXPECT_EQ(parsed.at("size"), std::to_string(data_.size()));
   EXPECT_EQ(parsed.at("md5").get<std::string>().size(), 32u);
   EXPECT_EQ(parsed.at("address"), nginx_->Url("%E6%A0%B7%E4%BE%8B%20%E6%96%87%E4%BB%B6.bin"));
-  EXPECT_EQ(parsed.at("file"), file);
+  EXPECT_EQ(parsed.at("file"), dir + "/" + GetParam().savedAs);
   EXPECT_EQ(parsed.at("outcome"), GetParam().outcome);
   EXPECT_EQ(parsed.at("md5_verdict"), GetParam().verdict);
   EXPECT_NE(result.err, "");
@@ -218,9 +274,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GetJson,
     ::testing::Values(
         JsonCase{"Fresh", Planted::kNothing, {}, 0, "complete", "match"},
-        JsonCase{"StaleFile", Planted::kStaleFile, {}, 6, "complete", "mismatch"},
+        JsonCase{"StaleStart", Planted::kStaleStart, {}, 6, "complete", "mismatch"},
+        JsonCase{"StaleStartNotVerified",
+                 Planted::kStaleStart,
+                 {"--no-verify"},
+                 0,
+                 "complete",
+                 "skipped"},
         JsonCase{
-            "StaleFileNotVerified", Planted::kStaleFile, {"--no-verify"}, 0, "complete", "skipped"},
+            "ForeignFile", Planted::kForeignFile, {}, 0, "complete", "match", "样例 文件 (1).bin"},
         JsonCase{"LinkPlanted", Planted::kLink, {}, 3, "symbolic_link", "skipped"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 

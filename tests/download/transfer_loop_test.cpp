@@ -8,6 +8,7 @@
 #include <fstream>
 #include <utility>
 
+#include "download/prefix_proof.h"
 #include "support/downloader_fixture.h"
 
 namespace quorvane::test {
@@ -77,12 +78,12 @@ TEST_F(TransferTest, DownloadsANewFileRangeByRange) {
 TEST_F(TransferTest, ContinuesFromTheLocalFileWithoutWaitingForAReplyAlreadyThere) {
   WriteWholeFile(target, RemoteBytes(0, 1500));
   Prepare(1);
-  request->replies = {RangeReply(1500, 1999, 2000)};
+  request->replies = {ProofReply(1500, 2000), RangeReply(1500, 1999, 2000)};
 
   EXPECT_TRUE(downloader.Start());
 
-  ASSERT_EQ(request->sent.size(), 1u);
-  EXPECT_EQ(request->sent[0].Header("Range"), "bytes=1500-2523");
+  ASSERT_EQ(request->sent.size(), 2u);
+  EXPECT_EQ(request->sent[1].Header("Range"), "bytes=1500-2523");
   EXPECT_EQ(request->waitCount, 0);
   ASSERT_EQ(progressCalls.size(), 1u);
   EXPECT_EQ(progressCalls[0].totalLength, 2000);
@@ -99,14 +100,18 @@ TEST_F(TransferTest, CountsPastFourGibibytes) {
   WriteWholeFile(target, std::string_view());
   std::filesystem::resize_file(target, kLocal);
   Prepare(1);
-  request->replies = {RangeReply(kLocal, kLocal + 1023, kRemote),
+  // The sparse file's last bytes are zeros; so are the remote file's there.
+  FakeReply proof = RangeReply(kLocal - kPrefixProofBytes, kLocal - 1, kRemote);
+  proof.body.assign(kPrefixProofBytes, 0);
+  request->replies = {proof, RangeReply(kLocal, kLocal + 1023, kRemote),
                       RangeReply(kLocal + 1024, kRemote - 1, kRemote)};
 
   EXPECT_TRUE(downloader.Start());
 
-  ASSERT_EQ(request->sent.size(), 2u);
-  EXPECT_EQ(request->sent[0].Header("Range"), "bytes=5368709020-5368710043");
-  EXPECT_EQ(request->sent[1].Header("Range"), "bytes=5368710044-5368711067");
+  ASSERT_EQ(request->sent.size(), 3u);
+  EXPECT_EQ(request->sent[0].Header("Range"), "bytes=5368643484-5368709019");
+  EXPECT_EQ(request->sent[1].Header("Range"), "bytes=5368709020-5368710043");
+  EXPECT_EQ(request->sent[2].Header("Range"), "bytes=5368710044-5368711067");
   ASSERT_EQ(progressCalls.size(), 2u);
   EXPECT_EQ(progressCalls[0].totalLength, kRemote);
   EXPECT_EQ(progressCalls[0].percentage, 99);
@@ -266,6 +271,10 @@ TEST_P(EndOfFileTest, AppendsNothingAndIsCompleteOnlyAtTheRemoteLength) {
   reply.contentRange = c.contentRange;
   reply.body = TextToBytes("<html>416</html>");
   request->replies = {reply};
+  if (c.localLength > 0) {
+    // The file passes its proof; the 416 then says where the remote file ends.
+    request->replies.push_front(ProofReply(c.localLength, c.localLength));
+  }
 
   EXPECT_EQ(downloader.Start(), c.complete);
 
@@ -430,8 +439,8 @@ TEST_F(TransferTest, NeverWritesThroughASymbolicLinkUnlessAllowed) {
   // A file the user names may be a link; the bytes land where it points.
   WriteWholeFile(elsewhere, RemoteBytes(0, 100));
   ASSERT_TRUE(downloader.SetTargetFile(LocalPath{target}, TargetLinks::kFollow));
-  request->replies = {RangeReply(100, 1123, kTotal), RangeReply(1124, 2147, kTotal),
-                      RangeReply(2148, 2547, kTotal)};
+  request->replies = {ProofReply(100, kTotal), RangeReply(100, 1123, kTotal),
+                      RangeReply(1124, 2147, kTotal), RangeReply(2148, 2547, kTotal)};
 
   EXPECT_TRUE(downloader.Start());
 

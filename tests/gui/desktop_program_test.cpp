@@ -25,6 +25,7 @@
 #include "support/stand_in_resolver.h"
 #include "support/test_http_server.h"
 #include "support/whole_file.h"
+#include "text/numbered_name.h"
 #include "window/control.h"
 #include "x_server.h"
 
@@ -757,8 +758,8 @@ TEST_F(DesktopProgramTest, EscapeDuringARetryPauseKeepsEveryByteAndALaterClickCo
 }
 
 // A file of other content already under the resolved name, as long as the remote one, is not
-// called good: the MD5 check says so with both values, and the file stays as it was.
-TEST_F(DesktopProgramTest, AStaleFileUnderTheResolvedNameFailsTheMd5CheckAndIsKept) {
+// the share's start: it stays as it was, and the share goes whole to the next free name.
+TEST_F(DesktopProgramTest, AFileThatIsNotTheSharesStartIsKeptAndTheShareTakesTheNextName) {
   StartStandIn();
   StartProgram(resolver_->base());
   Resolve(kSampleLink);
@@ -768,9 +769,12 @@ TEST_F(DesktopProgramTest, AStaleFileUnderTheResolvedNameFailsTheMd5CheckAndIsKe
   ShowDownloadPage();
   ClickDownload();
   const std::string box = ReadAndClose(WaitForMessageBox(60s));
-  EXPECT_TRUE(box.starts_with("下载完毕\r\n文件 MD5 校验失败！应为 ")) << box;
-  EXPECT_NE(box.find("，实际为 "), std::string::npos) << box;
+  const std::string numbered = NumberedName(Downloaded(), 1);
+  EXPECT_TRUE(box.starts_with("本地已有同名文件，但它不是这个文件的开头部分，未作改动；已另存为：" +
+                              FileNameOf(numbered) + "\r\n下载完毕\r\n文件 MD5 校验通过："))
+      << box;
   EXPECT_TRUE(ReadWholeFile(Downloaded()) == stale);
+  EXPECT_TRUE(ReadWholeFile(numbered) == ReadWholeFile(sample_));
   CloseAndExpectANormalEnd();
 }
 

@@ -1,6 +1,10 @@
 #include "support/fake_request.h"
 
 #include <algorithm>
+
+#include "download/prefix_proof.h"
+
+#include <algorithm>
 #include <string>
 
 #include "download/content_range.h"
@@ -185,6 +189,10 @@ FakeReply RangeReply(std::int64_t first, std::int64_t last, std::int64_t total,
   reply.body = RemoteBytes(first, last - first + 1);
   reply.arrivesAfterMs = arrivesAfterMs;
   return reply;
+}
+
+FakeReply ProofReply(std::int64_t length, std::int64_t total) {
+  return RangeReply(std::max<std::int64_t>(0, length - kPrefixProofBytes), length - 1, total);
 }
 
 namespace {

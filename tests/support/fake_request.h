@@ -105,6 +105,9 @@ class FakeRequest : public HttpRequest {
 // A 206 reply carrying bytes first..last of a remote file of `total` bytes.
 [[nodiscard]] FakeReply RangeReply(std::int64_t first, std::int64_t last, std::int64_t total,
                                    std::int64_t arrivesAfterMs = 0);
+// The reply to the request that proves a local file of the remote file's first `length` bytes
+// before it is continued: its last bytes, up to 64 KiB.
+[[nodiscard]] FakeReply ProofReply(std::int64_t length, std::int64_t total);
 
 // What a server of the remote file of `total` bytes answers to the Range `request` asks for: the
 // range, ending at the file's end, or a 416 past it.

@@ -2,6 +2,7 @@
 #include "window/parallel_download_command.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -210,42 +211,64 @@ TEST_F(DownloadCommandTest, RefusesALinkPlantedUnderTheName) {
   EXPECT_EQ(ReadWholeFileBytes(elsewhere), RemoteBytes(0, 100));
 }
 
-// The 900 remote bytes have the MD5 cd78cc56979a5e3cce5c1b6e3ec4203d. A stale file of the same
-// length under the name ends in a 416 naming that length: complete as far as the server can
-// tell, and only its MD5 shows that it is another file.
+// The 900 remote bytes have the MD5 cd78cc56979a5e3cce5c1b6e3ec4203d. A file under the name is
+// continued only as the remote file's proven start; any other stays as it was and the share goes
+// to the next free name, which the name box then shows.
 TEST_F(DownloadCommandTest, ChecksTheCompleteFileAgainstTheResolvedMd5) {
   const std::string path = folder + "/Taldrin/a.zip";
   const Bytes stale = TextToBytes(std::string(900, 's'));
-  const Bytes prefix(stale.begin(), stale.begin() + 400);
-  FakeReply endOfFile;
-  endOfFile.status = 416;
-  endOfFile.contentRange = "bytes */900";
+  const Bytes stalePrefix(stale.begin(), stale.begin() + 400);
   const struct {
     const char* name;
     const char* md5;
     Bytes before;
-    FakeReply reply;
+    std::deque<FakeReply> replies;
     const char* message;  // UTF-8
+    const char* savedAs;
   } cases[] = {
       {"match",
        "cd78cc56979a5e3cce5c1b6e3ec4203d",
        {},
-       RangeReply(0, 899, 900),
-       "下载完毕\r\n文件 MD5 校验通过：cd78cc56979a5e3cce5c1b6e3ec4203d"},
-      {"stale file", "cd78cc56979a5e3cce5c1b6e3ec4203d", stale, endOfFile,
-       "下载完毕\r\n文件 MD5 校验失败！应为 cd78cc56979a5e3cce5c1b6e3ec4203d，实际为 "
-       "7c56b6d52ad386cd38d55b0c36934fcd"},
+       {RangeReply(0, 899, 900)},
+       "下载完毕\r\n文件 MD5 校验通过：cd78cc56979a5e3cce5c1b6e3ec4203d",
+       "a.zip"},
+      // Every byte came, and the file is still not the one shared: never called complete.
+      {"stated md5 not the file's",
+       "0123456789abcdef0123456789abcdef",
+       {},
+       {RangeReply(0, 899, 900)},
+       "文件已全部收到，但它不是分享的那个文件！\r\n文件 MD5 校验失败！应为 "
+       "0123456789abcdef0123456789abcdef，实际为 cd78cc56979a5e3cce5c1b6e3ec4203d",
+       "a.zip"},
+      {"stale file",
+       "cd78cc56979a5e3cce5c1b6e3ec4203d",
+       stale,
+       {ProofReply(900, 900), RangeReply(0, 899, 900)},
+       "本地已有同名文件，但它不是这个文件的开头部分，未作改动；已另存为：a (1).zip\r\n"
+       "下载完毕\r\n文件 MD5 校验通过：cd78cc56979a5e3cce5c1b6e3ec4203d",
+       "a (1).zip"},
       // Resumed: the bytes of an earlier run count as much as those appended now.
-      {"resumed", "cd78cc56979a5e3cce5c1b6e3ec4203d", RemoteBytes(0, 400),
-       RangeReply(400, 899, 900),
-       "下载完毕\r\n文件 MD5 校验通过：cd78cc56979a5e3cce5c1b6e3ec4203d"},
-      {"resumed over stale bytes", "cd78cc56979a5e3cce5c1b6e3ec4203d", prefix,
-       RangeReply(400, 899, 900),
-       "下载完毕\r\n文件 MD5 校验失败！应为 cd78cc56979a5e3cce5c1b6e3ec4203d，实际为 "
-       "6b1420b4d14646719080526c2811f534"},
+      {"resumed",
+       "cd78cc56979a5e3cce5c1b6e3ec4203d",
+       RemoteBytes(0, 400),
+       {ProofReply(400, 900), RangeReply(400, 899, 900)},
+       "下载完毕\r\n文件 MD5 校验通过：cd78cc56979a5e3cce5c1b6e3ec4203d",
+       "a.zip"},
+      {"stale prefix",
+       "cd78cc56979a5e3cce5c1b6e3ec4203d",
+       stalePrefix,
+       {ProofReply(400, 900), RangeReply(0, 899, 900)},
+       "本地已有同名文件，但它不是这个文件的开头部分，未作改动；已另存为：a (1).zip\r\n"
+       "下载完毕\r\n文件 MD5 校验通过：cd78cc56979a5e3cce5c1b6e3ec4203d",
+       "a (1).zip"},
       // No MD5 stated in a usable form: nothing to compare.
-      {"no md5", "", {}, RangeReply(0, 899, 900), "下载完毕"},
-      {"not hex", "cd78cc56979a5e3cce5c1b6e3ec4203z", {}, RangeReply(0, 899, 900), "下载完毕"},
+      {"no md5", "", {}, {RangeReply(0, 899, 900)}, "下载完毕", "a.zip"},
+      {"not hex",
+       "cd78cc56979a5e3cce5c1b6e3ec4203z",
+       {},
+       {RangeReply(0, 899, 900)},
+       "下载完毕",
+       "a.zip"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,8 +277,9 @@ TEST_F(DownloadCommandTest, ChecksTheCompleteFileAgainstTheResolvedMd5) {
       std::filesystem::create_directories(folder + "/Taldrin");
       WriteWholeFile(path, c.before);
     }
+    window.unicodeTexts[Control::编辑框_名称] = "a.zip";
     resolved.fileMd5 = c.md5;
-    request->replies = {c.reply};
+    request->replies = c.replies;
     window.messageBoxes.clear();
 
     DownloadCommand(window, resolved, downloader);
@@ -263,12 +287,11 @@ TEST_F(DownloadCommandTest, ChecksTheCompleteFileAgainstTheResolvedMd5) {
     ASSERT_EQ(window.messageBoxes.size(), 1u);
     EXPECT_EQ(window.messageBoxes[0].message, Cp936(c.message));
     EXPECT_EQ(window.messageBoxes[0].title, Cp936("信息："));
-    // A stale file is kept as it was, never deleted or changed; a prefix is continued.
-    Bytes after = c.before;
-    const auto kept = static_cast<std::int64_t>(c.before.size());
-    const Bytes rest = RemoteBytes(kept, 900 - kept);
-    after.insert(after.end(), rest.begin(), rest.end());
-    EXPECT_EQ(ReadWholeFileBytes(path), after);
+    EXPECT_EQ(window.GetUnicodeText(Control::编辑框_名称), c.savedAs);
+    EXPECT_EQ(ReadWholeFileBytes(folder + "/Taldrin/" + c.savedAs), RemoteBytes(0, 900));
+    if (std::string(c.savedAs) != "a.zip") {
+      EXPECT_EQ(ReadWholeFileBytes(path), c.before);
+    }
   }
 }
 
