@@ -62,6 +62,14 @@ class TerminalObserver : public DownloadObserver {
     previous_ = target.utf8;
   }
 
+  void WholeFileOnly() override {
+    if (!common_.quiet) {
+      PrintError(
+          _("the server sends no byte ranges; the file comes in one piece, and cannot be "
+            "resumed if that is interrupted"));
+    }
+  }
+
   bool Grew(const TransferProgress& progress) override {
     display_.Update(progress.bytesDone, progress.totalLength);
     return true;

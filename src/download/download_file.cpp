@@ -11,6 +11,7 @@
 #include "download/running_md5.h"
 #include "download/spill_file.h"
 #include "download/target_file.h"
+#include "download/whole_file_fetch.h"
 #include "text/numbered_name.h"
 
 namespace quorvane {
@@ -91,10 +92,15 @@ DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) 
   DownloadResult result;
   result.target = job.target;
   Transfer transfer = TransferFor(job, observer);
-  // The request that proved the file's start carries on as the transfer's first connection.
+  // The request that proved the file's start carries on as the transfer's first connection,
+  // which fetches the whole file where the server sends no ranges.
   std::shared_ptr<HttpRequest> proving;
-  transfer.makeRequest = [&proving, &job] {
-    return proving ? std::exchange(proving, nullptr) : job.makeRequest();
+  std::shared_ptr<HttpRequest> first;
+  transfer.makeRequest = [&proving, &first, &job] {
+    std::shared_ptr<HttpRequest> made =
+        proving ? std::exchange(proving, nullptr) : job.makeRequest();
+    if (!first) first = made;
+    return made;
   };
   AppendFile file;
   if (Outcome refused = OpenOwnFile(job, transfer, observer, file, proving, result);
@@ -108,7 +114,13 @@ DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) 
   if (verify) {
     running.emplace(file);
   }
-  const TransferResult transferred = RunTransfer(transfer, file);
+  TransferResult transferred = RunTransfer(transfer, file);
+  // A file of ours that is still empty loses nothing to a reply that cannot be continued.
+  if (transferred.outcome.code == OutcomeCode::kNoRanges && file.Length() == 0 &&
+      file.LengthNow() == 0 && first) {
+    observer.WholeFileOnly();
+    transferred.outcome = FetchWholeFile(transfer, *first, file).outcome;
+  }
   result.outcome = transferred.outcome;
   result.retries += transferred.retries;
   const bool complete = result.outcome.code == OutcomeCode::kComplete;

@@ -40,6 +40,9 @@ class DownloadObserver {
   // The file at the name before `target` is not the start of the remote file, so the download
   // goes to `target` instead; told before it is opened.
   virtual void SavingAs(const LocalPath& /*target*/) {}
+  // The server sends no ranges, so the new file comes in one reply, which a later download
+  // cannot continue if it breaks off.
+  virtual void WholeFileOnly() {}
   // About every 50 ms while the finished file's MD5 is worked out.
   virtual void Hashing() {}
 };

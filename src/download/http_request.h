@@ -42,6 +42,8 @@ class ReplyBodySink {
   // The next `count` bytes of the body. False when they cannot be kept: the request then ends
   // as one whose body was too large does, its status and headers still readable.
   [[nodiscard]] virtual bool Take(const std::uint8_t* bytes, std::size_t count) = 0;
+  // Whether it takes the body of a whole file (status 200) too, for a server without ranges.
+  [[nodiscard]] virtual bool TakesWholeFile() const { return false; }
 };
 
 // One HTTP request object, reused for every range of every transfer. An adapter keeps its
@@ -79,9 +81,10 @@ class HttpRequest {
   // True while the reply is held back by our own rate limit rather than by the server, so that
   // the wait is not taken for a stall.
   [[nodiscard]] virtual bool HeldByRateLimit() = 0;
-  // From the next Send on, the body of a reply with status 206 goes to `sink` (nullptr: into
-  // memory again), so that neither TakeResponseBody nor PartialReply holds it; BytesReceived
-  // still counts it. The body of any other reply stays in memory.
+  // From the next Send on, the body of a reply with status 206 (and 200, where the sink takes a
+  // whole file) goes to `sink` (nullptr: into memory again), so that neither TakeResponseBody
+  // nor PartialReply holds it; BytesReceived still counts it. The body of any other reply stays
+  // in memory.
   virtual void SetBodySink(std::shared_ptr<ReplyBodySink> sink) = 0;
   // What had arrived of a reply that broke off (Failure() kReplyBroken) or of one still under
   // way, so that the bytes of a cut reply are not lost; nothing (status 0) otherwise, and where

@@ -105,20 +105,29 @@ RangeReply Judge(const ReplyView& view, std::int64_t offset, std::int64_t learne
   return reply;
 }
 
-}  // namespace
-
-void SendRangeRequest(HttpRequest& request, const Text& url, const Text& referrer,
-                      std::int64_t first, std::int64_t last) {
+// `range` empty: the whole file.
+void SendGet(HttpRequest& request, const Text& url, const Text& referrer, const Text& range) {
   request.Open("GET", url, true);
   request.SetRequestHeader("Referer", referrer);
   request.SetRequestHeader("Accept", "*/*");
   request.SetRequestHeader("User-Agent", "Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)");
-  request.SetRequestHeader("Range",
-                           Concat(Text("bytes="), NumberToText(first), "-", NumberToText(last)));
+  if (!range.empty()) request.SetRequestHeader("Range", range);
   request.SetRequestHeader("Content-Type", "application/octet-stream");
   request.SetRequestHeader("Pragma", "no-cache");
   request.SetRequestHeader("Cache-Control", "no-cache");
   request.Send();
+}
+
+}  // namespace
+
+void SendRangeRequest(HttpRequest& request, const Text& url, const Text& referrer,
+                      std::int64_t first, std::int64_t last) {
+  SendGet(request, url, referrer,
+          Concat(Text("bytes="), NumberToText(first), "-", NumberToText(last)));
+}
+
+void SendWholeFileRequest(HttpRequest& request, const Text& url, const Text& referrer) {
+  SendGet(request, url, referrer, Text());
 }
 
 RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset, std::int64_t learnedTotal,

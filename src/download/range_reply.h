@@ -13,6 +13,8 @@ namespace quorvane {
 // Sends a GET for bytes `first`..`last` of `url` with the headers every range request carries.
 void SendRangeRequest(HttpRequest& request, const Text& url, const Text& referrer,
                       std::int64_t first, std::int64_t last);
+// The same GET for the whole file, for a server that sends no ranges.
+void SendWholeFileRequest(HttpRequest& request, const Text& url, const Text& referrer);
 
 // What a complete reply to a range request means for a local file `offset` bytes long.
 struct RangeReply {

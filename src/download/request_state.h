@@ -14,11 +14,13 @@ namespace quorvane {
 // A header name or value without the blanks and line ends around it.
 [[nodiscard]] Text TrimWhitespace(std::string_view text);
 
-// Where the body of a reply with `statusCode` goes: `sink` for a range (206), null for any
-// other, whose body stays in memory for the caller to read (an error page, a whole file).
+// Where the body of a reply with `statusCode` goes: `sink` for a range (206) or for a whole file
+// (200) the sink takes, null for any other, whose body stays in memory for the caller to read
+// (an error page, say).
 [[nodiscard]] inline ReplyBodySink* SinkFor(const std::shared_ptr<ReplyBodySink>& sink,
                                             int statusCode) {
-  return statusCode == 206 ? sink.get() : nullptr;
+  const bool sunk = statusCode == 206 || (statusCode == 200 && sink && sink->TakesWholeFile());
+  return sunk ? sink.get() : nullptr;
 }
 
 // What a request object keeps of its request and its reply, whichever library carries them.

@@ -103,6 +103,26 @@ TEST_F(DownloadCommand, AsksForRangesOfTheChosenSize) {
   }
 }
 
+// A server without ranges fills a new file in one reply, saying that it cannot be resumed; a
+// partial file it cannot continue stays as it was.
+TEST_F(DownloadCommand, AServerWithoutRangesFillsOnlyANewFile) {
+  std::filesystem::remove(Target());
+  const CliResult fresh = RunCli({"download", nginx_->Url("no-ranges/data.bin"), Target()});
+
+  EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
+  EXPECT_EQ(fresh.err,
+            "quorvane-cli: the server sends no byte ranges; the file comes in one piece, and "
+            "cannot be resumed if that is interrupted\nDownload complete\n");
+  EXPECT_TRUE(ReadWholeFile(Target()) == data_);
+
+  WriteWholeFile(Target(), data_.substr(0, 1000));
+  const CliResult partial = RunCli({"download", nginx_->Url("no-ranges/data.bin"), Target()});
+
+  EXPECT_EQ(partial.exitCode, 5);
+  EXPECT_EQ(partial.err, "The server does not support resuming (no byte ranges)\n");
+  EXPECT_TRUE(ReadWholeFile(Target()) == data_.substr(0, 1000));
+}
+
 TEST_F(DownloadCommand, FailuresEndWithTheOutcomeAndTheExitCodeOfTheirCause) {
   struct Case {
     std::string url;
@@ -111,8 +131,6 @@ TEST_F(DownloadCommand, FailuresEndWithTheOutcomeAndTheExitCodeOfTheirCause) {
     std::string err;
   };
   const Case cases[] = {
-      {nginx_->Url("no-ranges/data.bin"), Target(), 5,
-       "The server does not support resuming (no byte ranges)\n"},
       {nginx_->Url("missing.bin"), Target(), 5, "Not Found\n"},
       // A local file's failure names the file and the system's reason after the outcome.
       {nginx_->Url("data.bin"), folder_ + "/no-such-folder/target.bin", 3,

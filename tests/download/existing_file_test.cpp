@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,6 +148,40 @@ TEST_F(ExistingFileTest, TheProofRetriesWhatMayPassAndTouchesNothingOtherwise) {
   EXPECT_EQ(Download(ForeignFile::kNextFreeName).outcome.code, OutcomeCode::kNoRanges);
   EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, 70000));
   EXPECT_FALSE(FileExists(NumberedPath(1)));
+}
+
+// A new file loses nothing to a reply that cannot be continued: it comes whole from a server
+// that sends no ranges, complete only at the length the reply states, and what a cut reply
+// brought stays.
+TEST_F(ExistingFileTest, ANewFileComesWholeFromAServerWithoutRanges) {
+  const struct {
+    const char* name;
+    const char* contentLength;
+    std::optional<std::size_t> cutAfter;
+    OutcomeCode code;
+    std::int64_t kept;
+  } cases[] = {
+      {"whole", "200000", std::nullopt, OutcomeCode::kComplete, kTotal},
+      {"no length stated", "", std::nullopt, OutcomeCode::kLengthUnknown, kTotal},
+      {"shorter than stated", "200001", std::nullopt, OutcomeCode::kBodyLengthMismatch, kTotal},
+      {"cut", "200000", 70000, OutcomeCode::kReplyBroken, 70000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(target);
+    request->answer = [&c](const SentRequest& sent) {
+      FakeReply whole;
+      whole.status = 200;
+      whole.contentLength = c.contentLength;
+      whole.body = RemoteBytes(0, kTotal);
+      // The range request's reply is only looked at for its status.
+      if (sent.Header("Range").empty()) whole.cutAfter = c.cutAfter;
+      return whole;
+    };
+    EXPECT_EQ(Download(ForeignFile::kNextFreeName).outcome.code, c.code);
+    EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, c.kept));
+    EXPECT_EQ(request->sent.back().Header("Range"), "");
+  }
 }
 
 }  // namespace

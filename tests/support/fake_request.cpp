@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "download/prefix_proof.h"
+#include "download/request_state.h"
 
 #include <algorithm>
 #include <string>
@@ -131,6 +132,7 @@ ReplySoFar FakeRequest::Part(std::size_t bytes) const {
   ReplySoFar part{current_->status, current_->statusText, {}, {}};
   for (const auto& [name, value] : {std::pair{"Content-Range", current_->contentRange},
                                     std::pair{"Content-Encoding", current_->contentEncoding},
+                                    std::pair{"Content-Length", current_->contentLength},
                                     std::pair{"Retry-After", current_->retryAfter}}) {
     if (!value.empty()) {
       part.headers.emplace_back(name, value);
@@ -143,7 +145,7 @@ ReplySoFar FakeRequest::Part(std::size_t bytes) const {
 }
 
 bool FakeRequest::Sinking() const {
-  return replySink_ && current_ && current_->status == 206;
+  return current_ && SinkFor(replySink_, current_->status) != nullptr;
 }
 
 void FakeRequest::Feed() {

@@ -19,6 +19,7 @@ struct FakeReply {
   Text statusText;
   Text contentRange;
   Text contentEncoding;
+  Text contentLength;
   Bytes body;
   // Measured on the fake clock from the send; a reply that never arrives is only timed out.
   std::int64_t arrivesAfterMs = 0;
