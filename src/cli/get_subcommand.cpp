@@ -1,8 +1,7 @@
 #include "cli/get_subcommand.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "cli/console.h"
 #include "cli/download_subcommand.h"
@@ -11,6 +10,7 @@
 #include "cli/messages.h"
 #include "cli/resolve_subcommand.h"
 #include "cli/terminal_text.h"
+#include "download/create_folder.h"
 #include "download/md5_check.h"
 #include "resolve/safe_file_name.h"
 #include "text/folder_path.h"
@@ -39,6 +39,18 @@ Md5Verdict VerdictOf(const GetOptions& options, const ResolvedFile& resolved, Ou
   }
 }
 
+// Every missing level is made, through the file API the download uses, which takes a path of
+// any length; a folder that cannot be made shows up as the download's own "cannot open" outcome.
+void CreateEveryLevel(const std::string& dir) {
+  const char* separators = kNativePathStyle == PathStyle::kWindows ? "/\\" : "/";
+  // From the second character: a path from the root makes no folder of its own first.
+  for (std::size_t end = dir.find_first_of(separators, 1);;
+       end = dir.find_first_of(separators, end + 1)) {
+    CreateFolderWhenMissing(LocalPath{dir.substr(0, end)});
+    if (end == std::string::npos) return;
+  }
+}
+
 }  // namespace
 
 int RunGet(const GetOptions& options, const CommonOptions& common) {
@@ -56,17 +68,16 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
     PrintError(_("the resolved file name cannot be used as a file name"));
     return kExitFailure;
   }
-  // Every missing level is made; a folder that cannot be shows up as the download's own "cannot
-  // open" outcome.
-  std::error_code ignored;
-  // From UTF-8 explicitly: a narrow path is in the ANSI code page on Windows.
-  std::filesystem::create_directories(std::u8string(options.dir.begin(), options.dir.end()),
-                                      ignored);
+  CreateEveryLevel(options.dir);
   const std::string path = JoinUtf8FolderAndName(options.dir, name);
-  const DownloadEnd end = DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt,
-                                         options.connections, options.retry, options.limitRate,
-                                         TargetLinks::kRefuse, ForeignFile::kNextFreeName,
-                                         options.noVerify ? Text() : resolved.fileMd5, common);
+  // The file is not where its name says: show where it is.
+  if (name != resolved.unicodeFileName && !common.quiet && !options.json) {
+    PrintMessage(stderr, FormatMessage(_("File: %s"), path.c_str()));
+  }
+  const DownloadEnd end =
+      DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt, options.connections,
+                     options.retry, options.limitRate, TargetLinks::kRefuse,
+                     options.noVerify ? Text() : resolved.fileMd5, common);
   if (options.json && end.transfer != OutcomeCode::kNone) {
     WriteText(stdout, GetJson(resolved, end.file, end.transfer,
                               VerdictOf(options, resolved, end.check), end.retries) +

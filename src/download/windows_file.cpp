@@ -2,12 +2,13 @@
 
 #include <utility>
 
+#include "text/extended_length_path.h"
 #include "text/wide_text.h"
 
 namespace quorvane {
 
 std::wstring WideFileName(const LocalPath& path) {
-  return WideFromUtf8(path.utf8);
+  return WideFromUtf8(ExtendedLengthPath(path.utf8));
 }
 
 std::string SystemErrorText(DWORD error) {

@@ -9,7 +9,7 @@
 
 namespace quorvane {
 
-// A file name as the wide-character file API takes it.
+// A file name as the wide-character file API takes it, at any length.
 [[nodiscard]] std::wstring WideFileName(const LocalPath& path);
 
 // The system's text for `error`, in the user's language, as UTF-8 without the line break it

@@ -64,6 +64,16 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+std::size_t Utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Character character = ReadUtf8Character(text, i);
+    units += character.codePoint > 0xFFFF ? 2 : 1;
+    i += character.length;
+  }
+  return units;
+}
+
 std::string Utf8FromUtf16(std::u16string_view utf16) {
   std::string utf8;
   utf8.reserve(utf16.size() * 3);

@@ -18,6 +18,9 @@ struct Utf8Character {
 // The character that begins at `offset` (which must lie inside the text).
 [[nodiscard]] Utf8Character ReadUtf8Character(std::string_view text, std::size_t offset);
 [[nodiscard]] bool IsUtf8(std::string_view text);
+// How many UTF-16 units the text takes; a byte that starts no character takes one, as the "?"
+// it becomes.
+[[nodiscard]] std::size_t Utf16Length(std::string_view text);
 // Ends at the first U+0000; a surrogate without its partner becomes "?".
 [[nodiscard]] std::string Utf8FromUtf16(std::u16string_view utf16);
 

@@ -286,6 +286,63 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{"LinkPlanted", Planted::kLink, {}, 3, "symbolic_link", "skipped"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+std::string Times(std::size_t count, const std::string& piece) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+struct NamedCase {
+  const char* label;
+  std::string linkName;  // percent-encoded
+  std::string resolved;
+  std::string saved;
+};
+
+class GetNamed : public GetCommand, public ::testing::WithParamInterface<NamedCase> {};
+
+// The sample file under a name this file system may not take as it is: saved byte for byte under
+// the name it does take, which the summary and, where it differs, the report name.
+TEST_P(GetNamed, SavesUnderANameTheFileSystemTakes) {
+  const std::string link = "https://pan.baidu.com/s/test-sample-named/" + GetParam().linkName;
+  const std::string dir = folder_ + "/new";
+  const std::string file = dir + "/" + GetParam().saved;
+
+  const CliResult result = RunCli({"get", "--resolver", resolver_->base(), "--dir", dir, link});
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err.rfind("Name: " + GetParam().resolved + "\n", 0), 0u) << result.err;
+  EXPECT_EQ(result.err.find("\nFile: " + file + "\n") != std::string::npos,
+            GetParam().saved != GetParam().resolved)
+      << result.err;
+  EXPECT_TRUE(ReadWholeFile(file) == data_);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  std::filesystem::remove_all(dir);
+  const CliResult json =
+      RunCli({"get", "--json", "--resolver", resolver_->base(), "--dir", dir, link});
+
+  EXPECT_EQ(json.exitCode, 0) << json.err;
+  const nlohmann::json parsed = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << json.out;
+  EXPECT_EQ(parsed.at("name"), GetParam().resolved);
+  EXPECT_EQ(parsed.at("file"), file);
+  EXPECT_TRUE(ReadWholeFile(file) == data_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GetNamed,
+    ::testing::Values(NamedCase{"Colon", "Mission%3A%20Impossible.mkv", "Mission: Impossible.mkv",
+                                "Mission: Impossible.mkv"},
+                      NamedCase{"QuestionMark", "What%3F.mp4", "What?.mp4", "What?.mp4"},
+                      NamedCase{"DeviceName", "CON.mp4", "CON.mp4", "CON.mp4"},
+                      // 255 bytes at most, the extension kept.
+                      NamedCase{"TooLong", Times(300, "%E6%B5%8B") + ".mp4",
+                                Times(300, "测") + ".mp4", Times(83, "测") + ".mp4"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
 TEST_F(GetCommand, NothingResolvedDownloadsNothing) {
   const std::string dir = folder_ + "/new";
 

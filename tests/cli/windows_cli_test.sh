@@ -103,6 +103,53 @@ expected=$(printf '%s\n' ./blocker "./Łukasz Ørsted/naïve 😀.bin" "./Łukas
 [ "$found" = "$expected" ] || fail "the folder holds: $found"
 [ "$(cat "$any/blocker")" = "not a folder" ] || fail "the file under the folder's name changed"
 
+echo "get: names Windows takes only changed, saved under the changed name it reports"
+# The member $1 of the JSON object on standard input.
+json_member() {
+  python3 -c 'import json, sys; print(json.loads(sys.stdin.read())[sys.argv[1]])' "$1"
+}
+named="$work/named"
+long_name="$(printf '测%.0s' $(seq 251)).mp4"
+while IFS=$'\t' read -r link_name saved; do
+  rm -rf "$named"
+  out=$(run_cli get --json --resolver "$base" --dir "$named" \
+    "https://pan.baidu.com/s/test-sample-named/$link_name" 2>"$work/named.err") ||
+    fail "get of $link_name exited $?: $(cat "$work/named.err")"
+  [ "$(json_member md5_verdict <<<"$out")" = match ] || fail "get of $link_name: $out"
+  [ "$(json_member file <<<"$out")" = "$named\\$saved" ] ||
+    fail "get of $link_name saved as $(json_member file <<<"$out")"
+  files=("$named"/*)
+  [ "${#files[@]}" -eq 1 ] || fail "get of $link_name left ${files[*]}"
+  cmp "$work/www/$name" "${files[0]}" || fail "the file of $link_name differs"
+  # Wine keeps a name on a Linux file system, which takes 255 bytes: there the long one is
+  # shortened once more, by Wine.
+  if [ "$saved" != "$long_name" ]; then
+    [ "${files[0]}" = "$named/$saved" ] || fail "get of $link_name saved ${files[0]}"
+  fi
+done <<NAMES
+Mission%3A%20Impossible.mkv	Mission： Impossible.mkv
+What%3F.mp4	What？.mp4
+CON.mp4	CON_.mp4
+$(printf '%%E6%%B5%%8B%.0s' $(seq 300)).mp4	$long_name
+NAMES
+# Where the name changed, the report names the file.
+rm -rf "$named"
+err=$(run_cli get --resolver "$base" --dir "$named" \
+  "https://pan.baidu.com/s/test-sample-named/nul" 2>&1 >/dev/null) ||
+  fail "get of nul exited $?: $err"
+grep -qxF "File: $named\\nul_" <<<"$err" || fail "get of nul said: $err"
+cmp "$work/www/$name" "$named/nul_" || fail "the file saved as nul_ differs"
+
+echo "get: into a folder deeper than 260 characters, over one connection and four"
+deep_top="$work/$(printf 'd%.0s' $(seq 100))"
+deep="$deep_top/$(printf 'e%.0s' $(seq 100))/$(printf 'f%.0s' $(seq 100))"
+for connections in 1 4; do
+  rm -rf "$deep_top"
+  err=$(run_cli get --connections "$connections" --resolver "$base" --dir "$(windows_path "$deep")" \
+    "$link" 2>&1 >/dev/null) || fail "get into the deep folder over $connections exited $?: $err"
+  cmp "$work/www/$name" "$deep/$name" || fail "the file in the deep folder differs"
+done
+
 echo "download: ten in a row, each on time"
 # Each is 147 requests. A worker thread that never ran once left about one download in eight
 # waiting for good.

@@ -18,11 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ResolvedFile resolved = ReadResolveReply(text);
   if (resolved.responseText != text) __builtin_trap();
 
-  // Whatever the name, the file it names must stay directly inside the chosen folder.
+  // Whatever the name, the file it names must stay directly inside the chosen folder, under a
+  // name the file system takes.
   for (const std::string& name : {text, decoded, resolved.unicodeFileName}) {
-    const std::string safe = SafeFileName(name);
-    if (safe.find_first_of("/\\") != std::string::npos || safe == "." || safe == ".." ||
-        !IsUtf8(safe)) {
+    const std::string posix = SafeFileName(name, PathStyle::kPosix);
+    if (posix.find_first_of("/\\") != std::string::npos || posix == "." || posix == ".." ||
+        posix.size() > 255 || !IsUtf8(posix)) {
+      __builtin_trap();
+    }
+    const std::string windows = SafeFileName(name, PathStyle::kWindows);
+    if (windows.find_first_of("/\\<>:\"|?*") != std::string::npos || windows.ends_with('.') ||
+        windows.ends_with(' ') || Utf16Length(windows) > 255 || !IsUtf8(windows)) {
       __builtin_trap();
     }
   }

@@ -42,6 +42,8 @@ the file name):
   test-name-trail-byte  name "\u6dfa.txt" (淺.txt; its second byte in code page 936 is "\")
   test-name-hangul      the sample file under the name "\ud55c\uad6d\uc5b4.mp4" (한국어.mp4,
                         which code page 936 cannot hold)
+  test-sample-named/NAME  the sample file under NAME, the rest of the link percent-decoded
+                        (test-sample-named/What%3F.mp4: "What?.mp4")
   test-broken-empty     status 200 and an empty body
   test-broken-html      an HTML error page
   test-broken-truncated a reply cut off inside the name
@@ -61,6 +63,7 @@ import urllib.parse
 
 SHARE_PREFIX = "https://pan.baidu.com/s/"
 SAMPLE_CODE = "1qYsAmpL"
+SAMPLE_NAMED = SHARE_PREFIX + "test-sample-named/"
 OTHER_NAME = "另一个文件.txt"
 OTHER_MD5 = "0123456789abcdef0123456789abcdef"
 
@@ -142,8 +145,17 @@ SAMPLE_CODE:
     return {SHARE_PREFIX + code: body for code, body in replies.items()}
 
 
+def sample_named_reply(download_base, sample_file, given_name):
+    name, size, md5 = sample_description(sample_file)
+    return reply(("name", escape_name(given_name)), ("size", str(size)),
+                 ("download", download_base + urllib.parse.quote(name)), ("md5", md5),
+                 ("status", "ok"))
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     replies = {}
+    download_base = ""
+    sample_file = ""
     prefix = "/baidu/?url="
 
     def do_GET(self):
@@ -158,7 +170,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             self.connection.shutdown(2)
             return
-        body = self.replies.get(link, reply(("errno", "-1"), ("message", "unknown link")))
+        if link.startswith(SAMPLE_NAMED):
+            body = sample_named_reply(self.download_base, self.sample_file,
+                                      link[len(SAMPLE_NAMED):])
+        else:
+            body = self.replies.get(link, reply(("errno", "-1"), ("message", "unknown link")))
         data = body.encode("ascii")
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
@@ -179,6 +195,8 @@ def main():
     args = parser.parse_args()
 
     Handler.replies = build_replies(args.download_base, args.sample_file)
+    Handler.download_base = args.download_base
+    Handler.sample_file = args.sample_file
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     if args.lifetime > 0:
