@@ -160,11 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  OutcomeCode::kHttpError},
                       StatusCase{302, "Found", "Found", OutcomeCode::kHttpError},
                       // A reason phrase that reads like success is still a failure.
-                      StatusCase{503, "下载完毕", "下载完毕", OutcomeCode::kHttpError},
-                      // The server ignored the Range header and sent the whole file.
-                      StatusCase{200, "OK", "服务器不支持断点续传！", OutcomeCode::kNoRanges},
-                      // A status that could not be read.
-                      StatusCase{0, "", "服务器不支持断点续传！", OutcomeCode::kNoRanges}));
+                      StatusCase{503, "下载完毕", "下载完毕", OutcomeCode::kHttpError}));
 
 struct BadRangeCase {
   const char* contentRange;

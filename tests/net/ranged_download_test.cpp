@@ -145,7 +145,10 @@ TEST_F(RangedDownloadTest, OutcomesByLocalFileAndServer) {
   const std::vector<Case> cases = {
       {"resumed from an odd length", "file.bin", 20001, true, "下载完毕", 206, contents},
       {"already complete", "file.bin", contents.size(), true, "下载完毕", 416, contents},
-      {"server ignores ranges", "no-ranges/file.bin", 0, false, "服务器不支持断点续传！", 200, ""},
+      // A new file comes whole in one reply; one begun before cannot be continued.
+      {"server ignores ranges", "no-ranges/file.bin", 0, true, "下载完毕", 200, contents},
+      {"server ignores ranges, file begun", "no-ranges/file.bin", 1000, false,
+       "服务器不支持断点续传！", 200, contents.substr(0, 1000)},
       {"missing on the server", "missing.bin", 0, false, "Not Found", 404, ""},
   };
   for (const Case& c : cases) {
