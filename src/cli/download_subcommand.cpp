@@ -27,10 +27,11 @@ namespace {
 constexpr std::int64_t kInterruptGraceMs = 2000;
 
 // Outcomes are reports, not data, so they go to stderr; quiet leaves only the failures.
-int Report(const CommonOptions& common, const Outcome& outcome, const Md5Values& md5 = {}) {
+int Report(const CommonOptions& common, const Outcome& outcome, const Md5Values& md5 = {},
+           const std::string& fileUtf8 = {}) {
   const int exitCode = ExitCodeFor(outcome.code);
   if (exitCode != kExitSuccess || !common.quiet) {
-    PrintMessage(stderr, OutcomeMessage(outcome, md5));
+    PrintMessage(stderr, OutcomeMessage(outcome, md5, fileUtf8));
   }
   return exitCode;
 }
@@ -98,7 +99,7 @@ std::int64_t RangeBytesFor(std::optional<int> chunkKb, int connections) {
 
 DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
                            std::optional<int> chunkKb, int connections, const RetryOptions& retry,
-                           std::int64_t limitRate, TargetLinks links, const Text& expectedMd5,
+                           std::int64_t limitRate, TargetLinks links, const KnownFacts& known,
                            const CommonOptions& common) {
   CatchInterrupt();
   ProgressDisplay display(stderr, fileUtf8, !common.quiet);
@@ -108,6 +109,7 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
   DownloadJob job;
   job.url = url;
   job.referrer = referrer;
+  job.pageUrl = known.pageUrl;
   job.target = LocalPath{fileUtf8};
   job.links = links;
   job.makeRequest = [&common, &limit] { return MakeRequestObject({}, common.proxy, limit); };
@@ -117,28 +119,30 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
   job.retry = RetriesOf(retry);
   job.rateLimit = limitRate;
   job.stopGraceMs = kInterruptGraceMs;
-  job.expectedMd5 = expectedMd5;
+  job.expectedMd5 = known.md5;
+  job.expectedSize = known.size;
   TerminalObserver observer(common, display);
   const DownloadResult result = DownloadFile(job, observer);
   const Outcome& transfer = result.outcome;
   display.Finish();
-  const int transferExit = Report(common, transfer);
-  // The outcome says what failed; the line after it says which file and why, as the system has it.
+  const int transferExit = Report(common, transfer, {}, fileUtf8);
+  // The outcome says what failed; where it is not in our own words, the line after it says which
+  // file and why, as the system has it.
   if (!transfer.systemReason.empty()) {
     PrintMessage(stderr, fileUtf8 + ": " + transfer.systemReason);
   }
   if (result.md5Check.code == OutcomeCode::kNone) {
     return {transferExit, transfer.code, OutcomeCode::kNone, result.retries};
   }
-  return {Report(common, result.md5Check, {expectedMd5, result.md5}), transfer.code,
+  return {Report(common, result.md5Check, {known.md5, result.md5}), transfer.code,
           result.md5Check.code, result.retries};
 }
 
 int RunDownload(const DownloadOptions& options, const CommonOptions& common) {
-  // The user named FILE, so it may be a link; no MD5 is known for a bare address.
+  // The user named FILE, so it may be a link; no MD5 or size is known for a bare address.
   return DownloadToFile(Cp936FromUtf8(options.url), Cp936FromUtf8(options.referrer), options.file,
                         options.chunkKb, options.connections, options.retry, options.limitRate,
-                        TargetLinks::kFollow, Text(), common)
+                        TargetLinks::kFollow, {}, common)
       .exitCode;
 }
 

@@ -12,7 +12,9 @@
 #include "cli/resolve_subcommand.h"
 #include "cli/terminal_text.h"
 #include "download/md5_check.h"
+#include "download/space_need.h"
 #include "resolve/safe_file_name.h"
+#include "text/code_page.h"
 #include "text/folder_path.h"
 
 namespace quorvane {
@@ -66,7 +68,9 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
   const DownloadEnd end =
       DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt, options.connections,
                      options.retry, options.limitRate, TargetLinks::kRefuse,
-                     options.noVerify ? Text() : resolved.fileMd5, common);
+                     {options.noVerify ? Text() : resolved.fileMd5, StatedSize(resolved.fileSize),
+                      Cp936FromUtf8(options.link)},
+                     common);
   if (options.json && end.transfer != OutcomeCode::kNone) {
     WriteText(stdout, GetJson(resolved, path, end.transfer, VerdictOf(options, resolved, end.check),
                               end.retries) +

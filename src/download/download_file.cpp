@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "download/free_space_check.h"
 #include "download/md5_check.h"
+#include "download/origin_mark.h"
 #include "download/paced_wait.h"
 #include "download/range_sizes.h"
 #include "download/running_md5.h"
@@ -63,6 +65,10 @@ DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) 
     result.outcome = refused;
     return result;
   }
+  if (Outcome full = CheckFreeSpace(job, file.Length()); full.code != OutcomeCode::kNone) {
+    CloseTargetFile(file, full);
+    return {full, {}, {}, 0};
+  }
   observer.Opened(file.Length());
   const bool verify = IsMd5Text(job.expectedMd5);
   std::optional<RunningMd5> running;
@@ -79,6 +85,9 @@ DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) 
   }
   running.reset();
   CloseTargetFile(file, result.outcome);
+  if (complete) {
+    MarkOrigin(job.target, job.links, OriginUrlsOf(job.url, job.referrer, job.pageUrl));
+  }
   if (complete && verify) {
     result.md5 = FinishedFileMd5(hashed, job.target, job.links, hashing);
     result.md5Check = Md5Outcome(result.md5, job.expectedMd5);
