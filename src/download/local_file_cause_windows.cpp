@@ -26,6 +26,11 @@ bool FileStandsInThePath(const std::wstring& name) {
   }
 }
 
+bool IsFolder(const std::wstring& name) {
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace
 
 OutcomeCode LocalFileCause(int systemError, const LocalPath& path) {
@@ -34,8 +39,10 @@ OutcomeCode LocalFileCause(int systemError, const LocalPath& path) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return OutcomeCode::kFileInUse;
+    // Windows says the same of a folder under the file's name, which is no question of
+    // permission.
     case ERROR_ACCESS_DENIED:
-      return OutcomeCode::kAccessDenied;
+      return IsFolder(WideFileName(path)) ? OutcomeCode::kCannotOpen : OutcomeCode::kAccessDenied;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_DIRECTORY:
       return FileStandsInThePath(WideFileName(path)) ? OutcomeCode::kFolderIsFile

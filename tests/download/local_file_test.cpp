@@ -79,7 +79,9 @@ enum class Refusal {
   kFolderIsAFile,
   kFolderBelowAFile,
   kNoPermission,
-  kMissingFolder,  // no cause of our own: the system's words say it
+  // No cause of our own: the system's words say these.
+  kMissingFolder,
+  kFolderUnderTheName,
 };
 
 struct CauseCase {
@@ -110,17 +112,27 @@ class LocalCauseTest : public LocalFileTest, public ::testing::WithParamInterfac
         return Unwritable();
       case Refusal::kMissingFolder:
         return PathOf("missing/file.bin");
+      case Refusal::kFolderUnderTheName:
+        std::filesystem::create_directory(PathOf("file.bin"));
+        return PathOf("file.bin");
     }
     return {};
   }
 
 #ifdef _WIN32
-  // A read-only file: Windows refuses to append to it, whoever asks.
+  // A read-only file: Windows refuses to append to it, whoever asks. Wine run by root opens it
+  // all the same, and cannot show the case.
   std::string Unwritable() {
     const std::string path = PathOf("read-only.bin");
     WriteWholeFile(path, "abc");
     EXPECT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
     undos.push_back([path] { ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); });
+    const HANDLE probe = ::CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(probe);
+      return {};
+    }
     return path;
   }
 #else
@@ -165,8 +177,8 @@ TEST_P(LocalCauseTest, NamesTheCauseAndTheFile) {
   const CauseCase& c = GetParam();
   const std::string path = Prepare(c.refusal);
   if (path.empty()) {
-    GTEST_SKIP() << "as root, without a file system that takes the immutable flag, nothing "
-                    "here refuses permission";
+    GTEST_SKIP() << "run by root (also under Wine), with no immutable flag on this file "
+                    "system, nothing here is refused for want of permission";
   }
 
   AppendFile file;
@@ -190,10 +202,30 @@ INSTANTIATE_TEST_SUITE_P(
         CauseCase{"FolderIsAFile", Refusal::kFolderIsAFile, OutcomeCode::kFolderIsFile},
         CauseCase{"FolderBelowAFile", Refusal::kFolderBelowAFile, OutcomeCode::kFolderIsFile},
         CauseCase{"NoPermission", Refusal::kNoPermission, OutcomeCode::kAccessDenied},
-        CauseCase{"MissingFolder", Refusal::kMissingFolder, OutcomeCode::kCannotOpen}),
+        CauseCase{"MissingFolder", Refusal::kMissingFolder, OutcomeCode::kCannotOpen},
+        CauseCase{"FolderUnderTheName", Refusal::kFolderUnderTheName, OutcomeCode::kCannotOpen}),
     [](const ::testing::TestParamInfo<CauseCase>& param) { return param.param.name; });
 
 // ---- Room on the file system ----
+
+// On any system: no disk has an exabyte free.
+TEST_F(LocalFileTest, RefusesMoreThanTheDiskHoldsBeforeAnyRequest) {
+  const std::string path = PathOf("file.bin");
+  constexpr std::int64_t kExabyte = std::int64_t{1} << 60;
+
+  const DownloadResult result = Download(path, 3000, kExabyte);
+
+  EXPECT_EQ(result.outcome.code, OutcomeCode::kNoSpace);
+  EXPECT_EQ(result.outcome.neededBytes, kExabyte);
+  EXPECT_GT(result.outcome.freeBytes, 0);
+  EXPECT_EQ(
+      result.outcome.text,
+      Concat(OutcomeText(OutcomeCode::kNoSpace), Cp936FromUtf8(path), Cp936FromUtf8("\r\n需要 "),
+             NumberToText(kExabyte), Cp936FromUtf8(" 字节，可用 "),
+             NumberToText(result.outcome.freeBytes), Cp936FromUtf8(" 字节")));
+  EXPECT_TRUE(request->sent.empty());
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
 
 #ifndef _WIN32
 // A file system of 1 MiB of our own, mounted for the test (CI runs as root).
@@ -256,6 +288,12 @@ TEST_F(LocalFileTest, MarksOnlyACompleteFileAsFromTheInternet) {
 
   ASSERT_EQ(Download(path, 3000).outcome.code, OutcomeCode::kComplete);
 
+  // Where streams are not understood, the mark must not become a file of its own.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"file.bin"});
   const std::optional<std::string> zone = ZoneIdentifierOf(path);
   if (!zone) {
     GTEST_SKIP() << "this file system keeps no alternate data streams";
