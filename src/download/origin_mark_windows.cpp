@@ -12,11 +12,9 @@ namespace {
 // FAT has no alternate data streams; where a stream name is not understood it could name a file
 // of its own beside the download instead.
 bool TakesStreams(const std::wstring& name) {
-  wchar_t root[MAX_PATH + 1] = {};
   DWORD flags = 0;
-  return ::GetVolumePathNameW(name.c_str(), root, MAX_PATH + 1) &&
-         ::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
-         (flags & FILE_NAMED_STREAMS) != 0;
+  std::wstring fileSystem;
+  return FileSystemOf(name, flags, fileSystem) && (flags & FILE_NAMED_STREAMS) != 0;
 }
 
 }  // namespace
