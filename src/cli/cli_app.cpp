@@ -112,23 +112,23 @@ int RunCli(int argc, char** argv) {
   app.require_subcommand(1);
   // Options start with "-" everywhere: CLI11 would take "/path" for an option on Windows.
   app.allow_windows_style_options(false);
-  app.footer(
-      _("Streams: stdout carries only what was asked for (the resolved fields of `resolve`, the "
-        "body of `fetch`); outcomes, errors and the progress line go to stderr, the progress line "
-        "only when stderr is a terminal.\n"
-        "\n"
-        "Exit status:\n"
-        "  0    done\n"
-        "  1    another failure (the reason is printed)\n"
-        "  2    usage error\n"
-        "  3    local file: cannot be opened, written or created, or is a refused link\n"
-        "  4    network: no name, no connection, no secure connection, a time-out\n"
-        "  5    the server refused: an HTTP error status, no byte ranges\n"
-        "  6    integrity: a length or total that does not fit, an MD5 that differs (the file is "
-        "kept)\n"
-        "  130  stopped by Ctrl-C\n"
-        "\n"
-        "A download continues FILE from its length, so running it again resumes it."));
+  app.footer(_(
+      "Streams: stdout carries only what was asked for (the resolved fields of `resolve`, the "
+      "body of `fetch`); outcomes, errors and the progress line go to stderr, the progress line "
+      "only when stderr is a terminal.\n"
+      "\n"
+      "Exit status:\n"
+      "  0    done\n"
+      "  1    another failure (the reason is printed)\n"
+      "  2    usage error\n"
+      "  3    local file: cannot be opened, written or created, has no room, or is a refused link\n"
+      "  4    network: no name, no connection, no secure connection, a time-out\n"
+      "  5    the server refused: an HTTP error status, no byte ranges\n"
+      "  6    integrity: a length or total that does not fit, an MD5 that differs (the file is "
+      "kept)\n"
+      "  130  stopped by Ctrl-C\n"
+      "\n"
+      "A download continues FILE from its length, so running it again resumes it."));
   // Options common to every command are taken before or after the command's name.
   app.fallthrough();
   CommonOptions common;

@@ -29,10 +29,11 @@ namespace {
 constexpr std::int64_t kInterruptGraceMs = 2000;
 
 // Outcomes are reports, not data, so they go to stderr; quiet leaves only the failures.
-int Report(const CommonOptions& common, const Outcome& outcome, const Md5Values& md5 = {}) {
+int Report(const CommonOptions& common, const Outcome& outcome, const Md5Values& md5 = {},
+           const std::string& fileUtf8 = {}) {
   const int exitCode = ExitCodeFor(outcome.code);
   if (exitCode != kExitSuccess || !common.quiet) {
-    PrintMessage(stderr, OutcomeMessage(outcome, md5));
+    PrintMessage(stderr, OutcomeMessage(outcome, md5, fileUtf8));
   }
   return exitCode;
 }
@@ -121,7 +122,7 @@ std::int64_t RangeBytesFor(std::optional<int> chunkKb, int connections) {
 DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
                            std::optional<int> chunkKb, int connections, const RetryOptions& retry,
                            std::int64_t limitRate, TargetLinks links, ForeignFile foreignFile,
-                           const Text& expectedMd5, const CommonOptions& common) {
+                           const KnownFacts& known, const CommonOptions& common) {
   CatchInterrupt();
   ProgressDisplay display(stderr, !common.quiet);
   const std::shared_ptr<RateLimit> limit =
@@ -130,6 +131,7 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
   DownloadJob job;
   job.url = url;
   job.referrer = referrer;
+  job.pageUrl = known.pageUrl;
   job.target = LocalPath{fileUtf8};
   job.links = links;
   job.foreignFile = foreignFile;
@@ -140,7 +142,8 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
   job.retry = RetriesOf(retry);
   job.rateLimit = limitRate;
   job.stopGraceMs = kInterruptGraceMs;
-  job.expectedMd5 = expectedMd5;
+  job.expectedMd5 = known.md5;
+  job.expectedSize = known.size;
   TerminalObserver observer(common, display, fileUtf8);
   const DownloadResult result = DownloadFile(job, observer);
   const Outcome& transfer = result.outcome;
@@ -151,23 +154,24 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
     // Every byte came, yet the file is not the one shared: never called complete.
     PrintMessage(stderr, _("Every byte arrived, but the file is not the one shared"));
   } else {
-    end.exitCode = Report(common, transfer);
+    end.exitCode = Report(common, transfer, {}, result.target.utf8);
   }
-  // The outcome says what failed; the line after it says which file and why, as the system has it.
+  // The outcome says what failed; where it is not in our own words, the line after it says which
+  // file and why, as the system has it.
   if (!transfer.systemReason.empty()) {
     PrintMessage(stderr, result.target.utf8 + ": " + transfer.systemReason);
   }
   if (result.md5Check.code != OutcomeCode::kNone) {
-    end.exitCode = Report(common, result.md5Check, {expectedMd5, result.md5});
+    end.exitCode = Report(common, result.md5Check, {known.md5, result.md5});
   }
   return end;
 }
 
 int RunDownload(const DownloadOptions& options, const CommonOptions& common) {
-  // The user named FILE, so it may be a link; no MD5 is known for a bare address.
+  // The user named FILE, so it may be a link; no MD5 or size is known for a bare address.
   return DownloadToFile(Cp936FromUtf8(options.url), Cp936FromUtf8(options.referrer), options.file,
                         options.chunkKb, options.connections, options.retry, options.limitRate,
-                        TargetLinks::kFollow, ForeignFile::kRefuse, Text(), common)
+                        TargetLinks::kFollow, ForeignFile::kRefuse, {}, common)
       .exitCode;
 }
 

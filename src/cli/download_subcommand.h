@@ -33,19 +33,28 @@ struct DownloadEnd {
   std::string file;                        // UTF-8: the file the download went to
 };
 
+// What is known of the remote file before its download: its MD5, its size (-1: unknown) and
+// the page it was found on (the share link).
+struct KnownFacts {
+  Text md5;
+  std::int64_t size = -1;
+  Text pageUrl;
+};
+
 // Downloads `url` into `fileUtf8` range by range, continuing what the file already holds once it
 // is proven the start of the remote file (`foreignFile` says what happens otherwise), and
 // prints the outcome text on stderr (the progress line too, when stderr is a terminal). More
 // than one connection fetches consecutive ranges side by side, still appended in order; all of
-// them together receive at most `limitRate` bytes a second (0: no limit). When
-// `expectedMd5` is 32 hexadecimal digits, a complete file is then compared with it and the
-// result printed on the next line. The exit code follows the outcome of the transfer, or of
-// the check when there was one: see ExitCodeFor.
+// them together receive at most `limitRate` bytes a second (0: no limit). A known size that
+// does not fit on the file's file system ends it before any request. When `known.md5` is 32
+// hexadecimal digits, a complete file is then compared with it and the result printed on the
+// next line; a complete file is marked with `url` and the page as where it came from. The exit code
+// follows the outcome of the transfer, or of the check when there was one: see ExitCodeFor.
 [[nodiscard]] DownloadEnd DownloadToFile(const Text& url, const Text& referrer,
                                          const std::string& fileUtf8, std::optional<int> chunkKb,
                                          int connections, const RetryOptions& retry,
                                          std::int64_t limitRate, TargetLinks links,
-                                         ForeignFile foreignFile, const Text& expectedMd5,
+                                         ForeignFile foreignFile, const KnownFacts& known,
                                          const CommonOptions& common);
 
 // `quorvane-cli download`.

@@ -11,6 +11,11 @@ int ExitCodeFor(OutcomeCode code) {
     case OutcomeCode::kCannotOpen:
     case OutcomeCode::kSymbolicLink:
     case OutcomeCode::kNotAPrefix:
+    case OutcomeCode::kFileInUse:
+    case OutcomeCode::kFolderIsFile:
+    case OutcomeCode::kAccessDenied:
+    case OutcomeCode::kNoSpace:
+    case OutcomeCode::kTooLargeForFat:
     case OutcomeCode::kWriteFailed:
     case OutcomeCode::kMd5Unreadable:
       return kExitLocalFile;

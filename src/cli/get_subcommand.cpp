@@ -12,7 +12,9 @@
 #include "cli/terminal_text.h"
 #include "download/create_folder.h"
 #include "download/md5_check.h"
+#include "download/space_need.h"
 #include "resolve/safe_file_name.h"
+#include "text/code_page.h"
 #include "text/folder_path.h"
 
 namespace quorvane {
@@ -74,10 +76,13 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
   if (name != resolved.unicodeFileName && !common.quiet && !options.json) {
     PrintMessage(stderr, FormatMessage(_("File: %s"), path.c_str()));
   }
-  const DownloadEnd end = DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt,
-                                         options.connections, options.retry, options.limitRate,
-                                         TargetLinks::kRefuse, ForeignFile::kNextFreeName,
-                                         options.noVerify ? Text() : resolved.fileMd5, common);
+  const DownloadEnd end =
+      DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt, options.connections,
+                     options.retry, options.limitRate, TargetLinks::kRefuse,
+                     ForeignFile::kNextFreeName,
+                     {options.noVerify ? Text() : resolved.fileMd5, StatedSize(resolved.fileSize),
+                      Cp936FromUtf8(options.link)},
+                     common);
   if (options.json && end.transfer != OutcomeCode::kNone) {
     WriteText(stdout, GetJson(resolved, end.file, end.transfer,
                               VerdictOf(options, resolved, end.check), end.retries) +

@@ -50,6 +50,16 @@ const char* OutcomeCodeName(OutcomeCode code) {
       return "cannot_open";
     case OutcomeCode::kSymbolicLink:
       return "symbolic_link";
+    case OutcomeCode::kFileInUse:
+      return "file_in_use";
+    case OutcomeCode::kFolderIsFile:
+      return "folder_is_file";
+    case OutcomeCode::kAccessDenied:
+      return "access_denied";
+    case OutcomeCode::kNoSpace:
+      return "no_space";
+    case OutcomeCode::kTooLargeForFat:
+      return "too_large_for_fat";
     case OutcomeCode::kUnsupportedAddress:
       return "unsupported_address";
     case OutcomeCode::kHostNotFound:

@@ -22,7 +22,9 @@ std::string FormatMessage(const char* format, ...) {
   return text;
 }
 
-std::string OutcomeMessage(const Outcome& outcome, const Md5Values& md5) {
+std::string OutcomeMessage(const Outcome& outcome, const Md5Values& md5,
+                           const std::string& fileUtf8) {
+  const char* file = fileUtf8.c_str();
   // Every code is listed, so that a new one gets its message written.
   switch (outcome.code) {
     case OutcomeCode::kNone:
@@ -39,6 +41,21 @@ std::string OutcomeMessage(const Outcome& outcome, const Md5Values& md5) {
       return _("Cannot open the local file");
     case OutcomeCode::kSymbolicLink:
       return _("The local file is a symbolic link; nothing is written to it");
+    case OutcomeCode::kFileInUse:
+      return FormatMessage(_("%s: another download is writing this file"), file);
+    case OutcomeCode::kFolderIsFile:
+      return FormatMessage(_("%s: its folder cannot be made, a file of that name is in the way"),
+                           file);
+    case OutcomeCode::kAccessDenied:
+      return FormatMessage(_("%s: no permission to write this file"), file);
+    case OutcomeCode::kNoSpace:
+      return FormatMessage(_("%s: not enough free space: %lld bytes needed, %lld bytes free"), file,
+                           static_cast<long long>(outcome.neededBytes),
+                           static_cast<long long>(outcome.freeBytes));
+    case OutcomeCode::kTooLargeForFat:
+      return FormatMessage(
+          _("%s: a file of %lld bytes is larger than a FAT file system holds (4 GiB - 1 byte)"),
+          file, static_cast<long long>(outcome.neededBytes));
     case OutcomeCode::kUnsupportedAddress:
       return _("The download address is not an http or https address");
     case OutcomeCode::kHostNotFound:

@@ -32,7 +32,9 @@ struct Md5Values {
 
 // How a download or its MD5 check ended, in the user's language, chosen by the code and never
 // by the text, except for an HTTP error, whose text is the server's own reason phrase. A match
-// or a mismatch is followed by `md5`'s values.
-[[nodiscard]] std::string OutcomeMessage(const Outcome& outcome, const Md5Values& md5 = {});
+// or a mismatch is followed by `md5`'s values; a local file's cause in our own words names
+// `fileUtf8`.
+[[nodiscard]] std::string OutcomeMessage(const Outcome& outcome, const Md5Values& md5 = {},
+                                         const std::string& fileUtf8 = {});
 
 }  // namespace quorvane

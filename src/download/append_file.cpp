@@ -31,6 +31,7 @@ bool IsSymbolicLink(const std::string& name) {
 AppendFile::OpenResult AppendFile::Open(const LocalPath& path, TargetLinks links) {
   Close();
   failureReason_.clear();
+  failureError_ = 0;
   const std::string& name = path.utf8;
   // Refused at the open itself, so that no link can be planted between a check and the open.
   // Readable too, so that the file can be hashed as it grows; a file we may only write is
@@ -54,11 +55,13 @@ AppendFile::OpenResult AppendFile::Open(const LocalPath& path, TargetLinks links
       return OpenResult::kSymbolicLink;
     }
     failureReason_ = ReasonOf(error);
+    failureError_ = error;
     return OpenResult::kFailed;
   }
   struct stat status {};
   if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 || ::fstat(descriptor, &status) != 0) {
-    failureReason_ = ReasonOf(errno);
+    failureError_ = errno;
+    failureReason_ = ReasonOf(failureError_);
     ::close(descriptor);
     return OpenResult::kFailed;
   }

@@ -50,6 +50,9 @@ class AppendFile {
   // The system's words for why the last Open or Append failed (UTF-8, in the user's language
   // where the system has it).
   [[nodiscard]] const std::string& failureReason() const { return failureReason_; }
+  // The system's code for why the last Open failed (errno, or GetLastError on Windows); 0 when
+  // the refusal was this class's own.
+  [[nodiscard]] int failureError() const { return failureError_; }
 
  private:
 #ifdef _WIN32
@@ -64,6 +67,7 @@ class AppendFile {
   std::function<void(std::int64_t length)> appended_;
   bool created_ = false;
   std::string failureReason_;
+  int failureError_ = 0;
 };
 
 }  // namespace quorvane

@@ -29,6 +29,7 @@ HANDLE OpenWide(const std::wstring& name, DWORD disposition, TargetLinks links) 
 AppendFile::OpenResult AppendFile::Open(const LocalPath& path, TargetLinks links) {
   Close();
   failureReason_.clear();
+  failureError_ = 0;
   const std::wstring name = WideFileName(path);
   // Exclusive creation first: only a file that did not exist at all counts as created here, so
   // a file that was there before is never removed.
@@ -40,21 +41,24 @@ AppendFile::OpenResult AppendFile::Open(const LocalPath& path, TargetLinks links
   }
   WindowsFile file(handle);
   if (!file.IsOpen()) {
-    failureReason_ = SystemErrorText(::GetLastError());
+    failureError_ = static_cast<int>(::GetLastError());
+    failureReason_ = SystemErrorText(static_cast<DWORD>(failureError_));
     return OpenResult::kFailed;
   }
   // A link was opened as itself, not followed: nothing is written through it.
   if (links == TargetLinks::kRefuse && file.IsLink()) {
     return OpenResult::kSymbolicLink;
   }
-  // A folder opened for appending is what Windows itself refuses with "access denied".
+  // A folder opened for appending is what Windows itself refuses with "access denied"; a
+  // folder is no question of permission, so no code of the system's goes with it.
   if (!file.IsPlainFile(links)) {
     failureReason_ = SystemErrorText(ERROR_ACCESS_DENIED);
     return OpenResult::kFailed;
   }
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(file.Handle(), &size)) {
-    failureReason_ = SystemErrorText(::GetLastError());
+    failureError_ = static_cast<int>(::GetLastError());
+    failureReason_ = SystemErrorText(static_cast<DWORD>(failureError_));
     return OpenResult::kFailed;
   }
   handle_ = file.Release();

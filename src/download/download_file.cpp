@@ -4,7 +4,9 @@
 #include <optional>
 #include <utility>
 
+#include "download/free_space_check.h"
 #include "download/md5_check.h"
+#include "download/origin_mark.h"
 #include "download/paced_wait.h"
 #include "download/prefix_proof.h"
 #include "download/range_sizes.h"
@@ -70,6 +72,10 @@ Outcome OpenOwnFile(const DownloadJob& job, const Transfer& transfer, DownloadOb
         refused.code != OutcomeCode::kNone) {
       return refused;
     }
+    if (Outcome full = CheckFreeSpace(job, file.Length()); full.code != OutcomeCode::kNone) {
+      CloseTargetFile(file, full);
+      return full;
+    }
     if (file.Length() == 0) return {};
     if (!request) request = job.makeRequest();
     if (!request) return MakeOutcome(OutcomeCode::kNotInitialised);
@@ -131,6 +137,9 @@ DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) 
   }
   running.reset();
   CloseTargetFile(file, result.outcome);
+  if (complete) {
+    MarkOrigin(result.target, job.links, OriginUrlsOf(job.url, job.referrer, job.pageUrl));
+  }
   if (complete && verify) {
     result.md5 = FinishedFileMd5(hashed, result.target, job.links, hashing);
     result.md5Check = Md5Outcome(result.md5, job.expectedMd5);

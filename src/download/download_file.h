@@ -56,6 +56,9 @@ enum class ForeignFile { kRefuse, kNextFreeName };
 struct DownloadJob {
   Text url;
   Text referrer;
+  // The page the file was found on (the share link), marked on the finished file as where it
+  // came from; the referrer stands in when empty. Never sent.
+  Text pageUrl;
   LocalPath target;
   // A name that came from a server keeps the default: never opened through a symbolic link.
   TargetLinks links = TargetLinks::kRefuse;
@@ -78,6 +81,9 @@ struct DownloadJob {
   // When 32 hexadecimal digits, the file is hashed while it downloads, the part already there
   // included, and a complete file is compared with it.
   Text expectedMd5;
+  // The remote file's size where it is known beforehand, -1 where not: a file system without
+  // room for it refuses the download before anything is asked for.
+  std::int64_t expectedSize = -1;
 };
 
 struct DownloadResult {
@@ -94,9 +100,10 @@ struct DownloadResult {
 };
 
 // The one road of every download: opens the target file (continuing what it holds once its last
-// bytes are proven to be the remote file's at the same place), keeps the ranges that wait beside
-// it, hashes it as it grows, runs the transfer, gives the verdict on its MD5 and closes it,
-// telling `observer` as it goes.
+// bytes are proven to be the remote file's at the same place), makes sure its file system has
+// room for the rest, keeps the ranges that wait beside it, hashes it as it grows, runs the
+// transfer, gives the verdict on its MD5, closes it and marks a complete file with where it came
+// from, telling `observer` as it goes.
 [[nodiscard]] DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer);
 
 }  // namespace quorvane

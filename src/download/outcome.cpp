@@ -28,6 +28,16 @@ const char* Utf8Text(OutcomeCode code) {
       return "本地文件无法打开";
     case OutcomeCode::kSymbolicLink:
       return "本地文件是符号链接，拒绝写入！";
+    case OutcomeCode::kFileInUse:
+      return "另一个下载正在写入本地文件：";
+    case OutcomeCode::kFolderIsFile:
+      return "下载文件夹无法创建，同名的文件已经存在：";
+    case OutcomeCode::kAccessDenied:
+      return "没有写入本地文件的权限：";
+    case OutcomeCode::kNoSpace:
+      return "磁盘空间不足：";
+    case OutcomeCode::kTooLargeForFat:
+      return "文件大于 4 GB，FAT 文件系统无法保存：";
     case OutcomeCode::kUnsupportedAddress:
       return "下载地址不是 http 或 https 地址！";
     case OutcomeCode::kHostNotFound:

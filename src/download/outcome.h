@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "download/http_request.h"
@@ -18,6 +19,9 @@ struct Outcome {
   // Why the system refused the local file, in its own words (UTF-8, in the user's language
   // where the system has it); empty for every other outcome.
   std::string systemReason = {};
+  // kNoSpace: the bytes the file needs and those free; kTooLargeForFat: the file's size.
+  std::int64_t neededBytes = 0;
+  std::int64_t freeBytes = 0;
 };
 
 // The outcome of a request that got no reply for `failure` (not kNone).

@@ -77,6 +77,7 @@ void RangeDownloader::Uninitialise() {
   retryCallback_ = nullptr;
   whileHashing_ = nullptr;
   expectedMd5_.clear();
+  expectedSize_ = -1;
   md5Check_ = {};
   stopAsked_ = nullptr;
   stopGraceMs_ = 0;
@@ -107,6 +108,7 @@ bool RangeDownloader::Initialise(ProgressRoutine progress, FinishedRoutine finis
   retryCallback_ = nullptr;
   whileHashing_ = nullptr;
   expectedMd5_.clear();
+  expectedSize_ = -1;
   stopAsked_ = nullptr;
   stopGraceMs_ = 0;
   return true;
@@ -126,6 +128,13 @@ void RangeDownloader::SetExpectedMd5(const Text& md5, std::function<void()> whil
   }
   expectedMd5_ = md5;
   whileHashing_ = std::move(whileHashing);
+}
+
+void RangeDownloader::SetExpectedSize(std::int64_t size) {
+  if (!initialised_ || busy_) {
+    return;
+  }
+  expectedSize_ = size;
 }
 
 void RangeDownloader::SetStopRequest(std::function<bool()> stopAsked, std::int64_t graceMs) {
@@ -198,6 +207,7 @@ bool RangeDownloader::Start() {
   job.retry = retry_;
   job.stopGraceMs = stopGraceMs_;
   job.expectedMd5 = expectedMd5_;
+  job.expectedSize = expectedSize_;
   Observer observer(*this);
   const DownloadResult result = DownloadFile(job, observer);
   // After an Uninitialise from a routine, the outcome and the check stay the cleared ones.

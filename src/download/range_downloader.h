@@ -68,6 +68,9 @@ class RangeDownloader {
   // included, and `whileHashing` is called about every 50 ms of waiting for the hash to catch up
   // with the last byte. Initialise forgets it.
   void SetExpectedMd5(const Text& md5, std::function<void()> whileHashing);
+  // The remote file's size where known beforehand (-1: unknown), so that a file system without
+  // room for it is refused before any request. Initialise forgets it.
+  void SetExpectedSize(std::int64_t size);
   // Runs the whole transfer; true only when it ended with the file complete.
   [[nodiscard]] bool Start();
   void ResetCounters();
@@ -126,6 +129,7 @@ class RangeDownloader {
   RetryNotice retryNotice_;  // of the pause under way
   std::function<void()> whileHashing_;
   Text expectedMd5_;
+  std::int64_t expectedSize_ = -1;
   Outcome md5Check_;
   std::function<bool()> stopAsked_;
   std::int64_t stopGraceMs_ = 0;

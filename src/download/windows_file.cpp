@@ -28,6 +28,21 @@ std::string SystemErrorText(DWORD error) {
   return Utf8FromWide(text);
 }
 
+bool FileSystemOf(const std::wstring& name, DWORD& flags, std::wstring& fileSystem) {
+  // Asked through a handle of the file: asked by the volume's root, Wine reads the device for
+  // its label and complains on stderr where it may not.
+  const WindowsFile file(::CreateFileW(
+      name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  wchar_t buffer[MAX_PATH + 1] = {};
+  if (!file.IsOpen() || !::GetVolumeInformationByHandleW(file.Handle(), nullptr, 0, nullptr,
+                                                         nullptr, &flags, buffer, MAX_PATH + 1)) {
+    return false;
+  }
+  fileSystem = buffer;
+  return true;
+}
+
 WindowsFile::~WindowsFile() {
   if (IsOpen()) ::CloseHandle(handle_);
 }

@@ -16,6 +16,10 @@ namespace quorvane {
 // ends with.
 [[nodiscard]] std::string SystemErrorText(DWORD error);
 
+// The file system's name ("NTFS", "FAT32" ...) and flags of the volume that holds the existing
+// file or folder `name`; false when the system does not say.
+[[nodiscard]] bool FileSystemOf(const std::wstring& name, DWORD& flags, std::wstring& fileSystem);
+
 // A handle of the Windows file API, closed when this object goes.
 class WindowsFile {
  public:

@@ -9,9 +9,14 @@ enum class OutcomeCode {
   kComplete,
   // Refused before any request.
   kNotInitialised,
-  kBusy,  // a start while a transfer runs; that transfer carries on
-  kCannotOpen,
+  kBusy,        // a start while a transfer runs; that transfer carries on
+  kCannotOpen,  // for a cause without its own code; the system's words say which
   kSymbolicLink,
+  kFileInUse,       // another download holds the file
+  kFolderIsFile,    // a file stands where the download's folder should be
+  kAccessDenied,    // no permission to create or write the file
+  kNoSpace,         // less free space than the rest of the file needs
+  kTooLargeForFat,  // a file over 4 GiB - 1 bound for a FAT file system
   // No server answered.
   kUnsupportedAddress,
   kHostNotFound,

@@ -3,6 +3,7 @@
 #include "download/create_folder.h"
 #include "download/outcome.h"
 #include "download/range_sizes.h"
+#include "download/space_need.h"
 #include "text/code_page.h"
 #include "text/folder_path.h"
 #include "text/local_path.h"
@@ -113,6 +114,7 @@ void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
   downloader.SetSource(resolved.downloadAddress, Text());
   downloader.SetChunkSize(kWindowChunkKilobytes);
   downloader.SetExpectedMd5(resolved.fileMd5, whileWaiting);
+  downloader.SetExpectedSize(StatedSize(resolved.fileSize));
   downloader.SetStopRequest(stopAsked, kStopGraceMs);
   downloader.SetRetries(DefaultRetries(), [&window, &downloader, whileWaiting](
                                               const RetryNotice& notice, std::int64_t msLeft) {

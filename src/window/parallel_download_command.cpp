@@ -9,6 +9,7 @@
 #include "download/outcome.h"
 #include "download/recent_speed.h"
 #include "download/retry_policy.h"
+#include "download/space_need.h"
 #include "download/transfer_engine.h"
 #include "text/local_path.h"
 #include "text/text.h"
@@ -114,6 +115,7 @@ void ParallelDownloadCommand(WindowOperations& window, const ResolvedFile& resol
   job.stopGraceMs = kStopGraceMs;
   job.expectedMd5 = resolved.fileMd5;
   job.foreignFile = ForeignFile::kNextFreeName;
+  job.expectedSize = StatedSize(resolved.fileSize);
   ProgressText display(window, job.target, *how.clock, how.whileWaiting);
   const DownloadResult result = DownloadFile(job, display);
   OnFinished(window, resolved.downloadAddress, 0,

@@ -1,5 +1,9 @@
+#include <sys/mount.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -355,7 +359,7 @@ TEST_F(GetCommand, NothingResolvedDownloadsNothing) {
 }
 
 // A folder that cannot be made, as under a file of that name: the download cannot create its
-// file.
+// file, and says so in its own words.
 TEST_F(GetCommand, AFolderThatCannotBeMadeExits3) {
   WriteWholeFile(folder_ + "/plain", "a file");
 
@@ -363,9 +367,37 @@ TEST_F(GetCommand, AFolderThatCannotBeMadeExits3) {
       {"get", "--resolver", resolver_->base(), "--dir", folder_ + "/plain/sub", kSampleLink});
 
   EXPECT_EQ(result.exitCode, 3);
-  EXPECT_TRUE(EndsWith(result.err, "\nCannot open the local file\n" + folder_ +
-                                       "/plain/sub/样例 文件.bin: Not a directory\n"))
+  EXPECT_TRUE(EndsWith(result.err, "\n" + folder_ +
+                                       "/plain/sub/样例 文件.bin: its folder cannot be made, a "
+                                       "file of that name is in the way\n"))
       << result.err;
+}
+
+// A file system of 64 KiB of our own (CI runs as root) cannot take the sample file: nothing is
+// asked of the server.
+TEST_F(GetCommand, RefusesAFileLargerThanTheFreeSpaceBeforeAnyRequest) {
+  const std::string small = folder_ + "/small";
+  std::filesystem::create_directories(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(errno)
+                 << "): the test needs to run as root";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+
+  const CliResult result =
+      RunCli({"get", "--resolver", resolver_->base(), "--dir", small, kSampleLink});
+
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_NE(result.err.find("\n" + small +
+                            "/样例 文件.bin: not enough free space: 102403 bytes "
+                            "needed, "),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(nginx_->AccessLogLines().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(small));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "download/outcome.h"
 #include "resolve/result_lines.h"
 #include "sample_road.h"
+#include "support/whole_file.h"
 #include "text/code_page.h"
 
 namespace quorvane::test {
@@ -163,7 +164,15 @@ TEST_F(Language, MessagesAreChineseUnderZhCnAndEnglishUnderC) {
        true,
        "Cannot open the local file\n" + folder_ + "/none/f: No such file or directory\n",
        "本地文件无法打开\n" + folder_ + "/none/f: 没有那个文件或目录\n"},
+      {"local file's cause in our own words",
+       {"download", refused, folder_ + "/plain/f"},
+       3,
+       &CliResult::err,
+       true,
+       folder_ + "/plain/f: its folder cannot be made, a file of that name is in the way\n",
+       folder_ + "/plain/f：无法创建它所在的文件夹，同名的文件已经存在\n"},
   };
+  WriteWholeFile(folder_ + "/plain", "a file");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& [locale, text] :

@@ -71,15 +71,18 @@ run_cli -q download "$address" "$work/resumed.bin" ||
 cmp "$work/www/$name" "$work/resumed.bin" || fail "the resumed file differs"
 grep -q '"bytes=1234567-' "$work/nginx/access.log" || fail "the resume did not start at its length"
 
-echo "download: a file that cannot be made names itself and the system's reason"
+echo "download: a file that cannot be made names itself and why"
 : >"$work/plain"
-for target in "$work/plain/x.bin" "$work/www"; do
-  status=0
-  err=$(run_cli download "$address" "$target" 2>&1 >/dev/null) || status=$?
-  [ "$status" -eq 3 ] || fail "a download into $target exited $status: $err"
-  [ "$(sed -n 1p <<<"$err")" = "Cannot open the local file" ] || fail "it said: $err"
-  [[ "$(sed -n 2p <<<"$err")" == "$target: "?* ]] || fail "it said: $err"
-done
+status=0
+err=$(run_cli download "$address" "$work/www" 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 3 ] || fail "a download into a folder exited $status: $err"
+[ "$(sed -n 1p <<<"$err")" = "Cannot open the local file" ] || fail "it said: $err"
+[[ "$(sed -n 2p <<<"$err")" == "$work/www: "?* ]] || fail "it said: $err"
+status=0
+err=$(run_cli download "$address" "$work/plain/x.bin" 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 3 ] || fail "a download under a file exited $status: $err"
+[ "$err" = "$work/plain/x.bin: its folder cannot be made, a file of that name is in the way" ] ||
+  fail "it said: $err"
 
 echo "get and download: names and folders in any characters, and nothing lands elsewhere"
 any="$work/any"

@@ -606,7 +606,7 @@ TEST_F(TransferTest, CannotOpenAFileInAMissingFolder) {
   EXPECT_FALSE(downloader.busy());
 }
 
-TEST_F(TransferTest, CannotOpenAFileThatAnotherTransferHolds) {
+TEST_F(TransferTest, RefusesAFileThatAnotherTransferHolds) {
   WriteWholeFile(target, RemoteBytes(0, 100));
   {
     const HeldFile other(target);
@@ -619,8 +619,9 @@ TEST_F(TransferTest, CannotOpenAFileThatAnotherTransferHolds) {
 
   EXPECT_TRUE(request->sent.empty());
   ASSERT_EQ(finishedCalls.size(), 1u);
-  EXPECT_EQ(finishedCalls[0].statusMessage, Cp936("本地文件无法打开"));
-  EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kCannotOpen);
+  EXPECT_EQ(finishedCalls[0].statusMessage,
+            Concat(Cp936("另一个下载正在写入本地文件："), Cp936(target.c_str())));
+  EXPECT_EQ(finishedCalls[0].code, OutcomeCode::kFileInUse);
   EXPECT_EQ(finishedCalls[0].percentage, 0);
   EXPECT_FALSE(downloader.busy());
   EXPECT_EQ(downloader.bytesDone(), 0);

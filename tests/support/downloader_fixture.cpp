@@ -41,10 +41,12 @@ void DownloaderFixture::Prepare(std::uint8_t chunkKilobytes) {
       [this](const Text& url, std::int32_t status, const Text& statusMessage,
              std::int32_t percentage) {
         const Outcome& outcome = downloader.outcome();
-        // The message is the outcome's, and the code's own text but for a server's reason.
+        // The message is the outcome's, and the code's own text but for a server's reason; a
+        // local file's cause in our words goes on with the file.
         EXPECT_EQ(statusMessage, outcome.text);
         if (outcome.code != OutcomeCode::kHttpError) {
-          EXPECT_EQ(statusMessage, OutcomeText(outcome.code));
+          const Text& own = OutcomeText(outcome.code);
+          EXPECT_EQ(statusMessage.substr(0, own.size()), own);
         }
         finishedCalls.push_back({url, status, statusMessage, percentage, outcome.code});
         if (insideFinished) {

@@ -125,7 +125,8 @@ TEST_F(DownloadCommandTest, SavesUnderTheFolderAndNameAsTyped) {
     ASSERT_EQ(window.messageBoxes.size(), 1u);
     EXPECT_EQ(ReadWholeFileBytes(folder + "/blocker"), TextToBytes("not a folder"));
     if (c.file == nullptr) {
-      EXPECT_EQ(window.messageBoxes[0].message, Cp936("本地文件无法打开"));
+      const Text cause = Cp936("下载文件夹无法创建，同名的文件已经存在：");
+      EXPECT_EQ(window.messageBoxes[0].message.substr(0, cause.size()), cause);
       EXPECT_EQ(found, std::set<std::string>{"blocker"});
       continue;
     }
