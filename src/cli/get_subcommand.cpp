@@ -76,13 +76,12 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
   if (name != resolved.unicodeFileName && !common.quiet && !options.json) {
     PrintMessage(stderr, FormatMessage(_("File: %s"), path.c_str()));
   }
-  const DownloadEnd end =
-      DownloadToFile(resolved.downloadAddress, Text(), path, std::nullopt, options.connections,
-                     options.retry, options.limitRate, TargetLinks::kRefuse,
-                     ForeignFile::kNextFreeName,
-                     {options.noVerify ? Text() : resolved.fileMd5, StatedSize(resolved.fileSize),
-                      Cp936FromUtf8(options.link)},
-                     common);
+  const DownloadEnd end = DownloadToFile(
+      resolved.downloadAddress, Text(), path, std::nullopt, options.connections, options.retry,
+      options.limitRate, TargetLinks::kRefuse, ForeignFile::kNextFreeName,
+      {options.noVerify ? Text() : resolved.fileMd5, StatedSize(resolved.fileSize),
+       Cp936FromUtf8(options.link)},
+      common);
   if (options.json && end.transfer != OutcomeCode::kNone) {
     WriteText(stdout, GetJson(resolved, end.file, end.transfer,
                               VerdictOf(options, resolved, end.check), end.retries) +

@@ -64,7 +64,13 @@ TEST_F(ChineseCatalogue, GivesTheCoresTextForEveryOutcomeAndField) {
                              code == OutcomeCode::kMd5Unreadable;
     const Outcome core = comparesMd5 ? Md5Outcome(actual, expected) : MakeOutcome(code);
     ASSERT_EQ(core.code, code);
-    EXPECT_EQ(OutcomeMessage(core, {expected, actual}), Utf8FromCp936(core.text));
+    const std::string coreText = Utf8FromCp936(core.text);
+    // The window's words for a local file's cause end where its path follows; so do ours.
+    if (!comparesMd5 && coreText.ends_with("：")) {
+      EXPECT_EQ(OutcomeMessage(core, {}, "F").rfind(coreText + "F", 0), 0u);
+      continue;
+    }
+    EXPECT_EQ(OutcomeMessage(core, {expected, actual}), coreText);
   }
 
   const ResolvedFile resolved{.downloadAddress = "http://h/a.bin",
@@ -170,7 +176,7 @@ TEST_F(Language, MessagesAreChineseUnderZhCnAndEnglishUnderC) {
        &CliResult::err,
        true,
        folder_ + "/plain/f: its folder cannot be made, a file of that name is in the way\n",
-       folder_ + "/plain/f：无法创建它所在的文件夹，同名的文件已经存在\n"},
+       "下载文件夹无法创建，同名的文件已经存在：" + folder_ + "/plain/f\n"},
   };
   WriteWholeFile(folder_ + "/plain", "a file");
   for (const Case& c : cases) {
