@@ -750,10 +750,14 @@ TEST_F(DesktopProgramTest, EscapeDuringARetryPauseKeepsEveryByteAndALaterClickCo
   EXPECT_TRUE(box.starts_with("下载完毕\r\n文件 MD5 校验通过：")) << box;
   EXPECT_TRUE(ReadWholeFile(Downloaded()) == sample);
   const std::vector<std::string> requests = server.Requests();
-  ASSERT_GT(requests.size(), before);
-  EXPECT_NE(requests[before].find("\r\nRange: bytes=" + std::to_string(kCut) + "-"),
+  // The file's bytes are first proven the remote file's start, then continued from its end.
+  ASSERT_GT(requests.size(), before + 1);
+  EXPECT_NE(requests[before].find("\r\nRange: bytes=0-" + std::to_string(kCut - 1) + "\r\n"),
             std::string::npos)
       << requests[before];
+  EXPECT_NE(requests[before + 1].find("\r\nRange: bytes=" + std::to_string(kCut) + "-"),
+            std::string::npos)
+      << requests[before + 1];
   CloseAndExpectANormalEnd();
 }
 
