@@ -1,9 +1,16 @@
 ; The installer of the Windows programs, built with Debian's makensis by scripts/package-windows:
 ;   makensis -DVERSION=1.2 -DSOURCE=<folder of the two programs and README.txt>
-;            -DICON=<the programs' .ico> -DOUTPUT=<file>
+;            -DPATH_HELPER=<quorvane-path.exe> -DICON=<the programs' .ico> -DOUTPUT=<file>
 ; A 64-bit installer, as the programs are: it sees the 64-bit registry and program folder. It
 ; speaks the system's language, Chinese or English; its uninstaller speaks the installer's.
 ; Run silently (/S), it installs the programs; /ADDTOPATH also puts their folder on PATH.
+;
+; PATH is changed by quorvane-path.exe (src/winsetup), which the installer and the uninstaller
+; each carry and run from their temporary folder: NSIS's own strings hold NSIS_MAX_STRLEN
+; characters (1,024 in Debian's makensis), and a longer PATH read into one comes back empty or
+; cut short. The helper reads and writes the value whole at any length, keeps its type
+; (REG_EXPAND_SZ) and its variables unexpanded, adds the folder only when no entry names it,
+; and takes off only the entries naming it; what it cannot read whole it leaves as it is.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
@@ -12,9 +19,6 @@ RequestExecutionLevel admin
 !include FileFunc.nsh
 !include LogicLib.nsh
 !include Sections.nsh
-!include StrFunc.nsh
-${StrRep}
-${UnStrRep}
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane"
 !define ENVIRONMENT_KEY "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
@@ -42,10 +46,10 @@ LangString SectionPrograms ${LANG_ENGLISH} "Quorvane (the desktop program and qu
 LangString SectionPrograms ${LANG_SIMPCHINESE} "Quorvane（桌面程序与命令行程序 quorvane-cli）"
 LangString SectionPath ${LANG_ENGLISH} "Add quorvane-cli to PATH"
 LangString SectionPath ${LANG_SIMPCHINESE} "将 quorvane-cli 加入 PATH"
-LangString PathTooLong ${LANG_ENGLISH} "PATH is too long for this installer to change safely; it is left as it is. Add $INSTDIR to it by hand to use quorvane-cli from any folder."
-LangString PathTooLong ${LANG_SIMPCHINESE} "PATH 太长，安装程序无法安全地修改它，故未作改动。如需在任意文件夹使用 quorvane-cli，请手动将 $INSTDIR 加入 PATH。"
-LangString PathLeft ${LANG_ENGLISH} "PATH is too long for this uninstaller to change safely; it is left as it is. Remove $INSTDIR from it by hand."
-LangString PathLeft ${LANG_SIMPCHINESE} "PATH 太长，卸载程序无法安全地修改它，故未作改动。请手动将 $INSTDIR 从 PATH 中删除。"
+LangString PathNotChanged ${LANG_ENGLISH} "PATH could not be read or written whole, so the installer left it as it is. Add $INSTDIR to it by hand to use quorvane-cli from any folder."
+LangString PathNotChanged ${LANG_SIMPCHINESE} "安装程序无法完整读写 PATH，故未作改动。如需在任意文件夹使用 quorvane-cli，请手动将 $INSTDIR 加入 PATH。"
+LangString PathLeft ${LANG_ENGLISH} "PATH could not be read or written whole, so the uninstaller left it as it is. Remove $INSTDIR from it by hand."
+LangString PathLeft ${LANG_SIMPCHINESE} "卸载程序无法完整读写 PATH，故未作改动。请手动将 $INSTDIR 从 PATH 中删除。"
 
 Section "$(SectionPrograms)" SectionPrograms
   SectionIn RO
@@ -67,36 +71,22 @@ SectionEnd
 
 ; Off unless chosen: PATH is the whole system's.
 Section /o "$(SectionPath)" SectionPath
-  ; PATH as stored, its variables unexpanded.
-  ReadRegStr $0 HKLM "${ENVIRONMENT_KEY}" "Path"
-  ; This installer's strings hold NSIS_MAX_STRLEN - 1 characters: a longer PATH would come
-  ; back cut short, and be written so.
-  StrLen $1 $0
-  StrLen $2 $INSTDIR
-  IntOp $1 $1 + $2
-  IntOp $1 $1 + 2
-  ${If} $1 >= ${NSIS_MAX_STRLEN}
-    MessageBox MB_OK|MB_ICONEXCLAMATION "$(PathTooLong)" /SD IDOK
-    Return
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\quorvane-path.exe" "${PATH_HELPER}"
+  ; 0: added; 1: an entry names the folder already, and so the uninstaller leaves PATH alone
+  ; too; anything else: PATH is as it was.
+  ClearErrors
+  ExecWait '"$PLUGINSDIR\quorvane-path.exe" add "$INSTDIR"' $0
+  ${If} ${Errors}
+    StrCpy $0 2
   ${EndIf}
-  ; Is the folder on it already? Then it is left alone, and the uninstaller leaves it too.
-  ${StrRep} $1 ";$0;" ";$INSTDIR;" ";"
-  ${If} $1 != ";$0;"
-    Return
+  ${If} $0 == 0
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "Added To Path" 1
+    ; Programs started from now on, the command prompt included, see the new PATH.
+    SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+  ${ElseIf} $0 != 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$(PathNotChanged)" /SD IDOK
   ${EndIf}
-  ${If} $0 == ""
-    StrCpy $0 "$INSTDIR"
-  ${Else}
-    StrCpy $1 $0 1 -1
-    ${If} $1 != ";"
-      StrCpy $0 "$0;"
-    ${EndIf}
-    StrCpy $0 "$0$INSTDIR"
-  ${EndIf}
-  WriteRegExpandStr HKLM "${ENVIRONMENT_KEY}" "Path" $0
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "Added To Path" 1
-  ; Programs started from now on, the command prompt included, see the new PATH.
-  SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
 SectionEnd
 
 Function .onInit
@@ -119,19 +109,19 @@ Section "Uninstall"
   SetShellVarContext all
   ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "Added To Path"
   ${If} $0 == 1
-    ReadRegStr $0 HKLM "${ENVIRONMENT_KEY}" "Path"
-    ; A PATH that may have been cut short is not written back.
-    StrLen $1 $0
-    IntOp $1 $1 + 2
-    ${If} $1 >= ${NSIS_MAX_STRLEN}
-      MessageBox MB_OK|MB_ICONEXCLAMATION "$(PathLeft)" /SD IDOK
-    ${Else}
-      ; Every entry of the folder goes; the semicolons around PATH are taken off again.
-      ${UnStrRep} $0 ";$0;" ";$INSTDIR;" ";"
-      StrCpy $0 $0 "" 1
-      StrCpy $0 $0 -1
-      WriteRegExpandStr HKLM "${ENVIRONMENT_KEY}" "Path" $0
+    ; Only the entries naming the folder go, each with one semicolon beside it: PATH is again
+    ; what it was before the install, whatever else has changed in it since.
+    InitPluginsDir
+    File "/oname=$PLUGINSDIR\quorvane-path.exe" "${PATH_HELPER}"
+    ClearErrors
+    ExecWait '"$PLUGINSDIR\quorvane-path.exe" remove "$INSTDIR"' $0
+    ${If} ${Errors}
+      StrCpy $0 2
+    ${EndIf}
+    ${If} $0 == 0
       SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+    ${ElseIf} $0 != 1
+      MessageBox MB_OK|MB_ICONEXCLAMATION "$(PathLeft)" /SD IDOK
     ${EndIf}
   ${EndIf}
   Delete "$SMPROGRAMS\Quorvane.lnk"

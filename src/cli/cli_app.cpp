@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "app/settings_file.h"
@@ -24,6 +25,17 @@
 namespace quorvane {
 
 namespace {
+
+// What CLI11 prints for help or the version, written as every other text is: to a Windows
+// console as UTF-16, so that a translated help shows whatever the console's code page.
+int ExitWith(const CLI::App& app, const CLI::Error& request) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int code = app.exit(request, out, err);
+  WriteText(stdout, out.str());
+  WriteText(stderr, err.str());
+  return code;
+}
 
 // `savedBase`: the service the window's settings file names, where it has moved; the option
 // still wins.
@@ -209,9 +221,9 @@ int RunCli(int argc, char** argv) {
       throw CLI::RequiredError("FILE or --output");
     }
   } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
+    return ExitWith(app, help);
   } catch (const CLI::CallForVersion& version) {
-    return app.exit(version);
+    return ExitWith(app, version);
   } catch (const CLI::ParseError& error) {
     // The help names the command being parsed, so a mistake shows what that command expects.
     WriteText(stderr, FormatMessage("quorvane-cli: %s\n\n", error.what()) + app.help());

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "cli/cli_app.h"
+#include "cli/user_language.h"
 #include "text/wide_text.h"
 
 // The program's texts are UTF-8, as on Linux (a console gets them as UTF-16), and the arguments
 // are taken as wide characters, since the narrow ones are in the ANSI code page and lose what it
-// cannot hold.
+// cannot hold. The messages are in the user's language, from the catalogues the program carries.
 int main() {
+  quorvane::UseUserLanguage();
   // Bytes out as they are: fetch writes a page's body to stdout, which text mode would change,
   // and lines end as on Linux.
   _setmode(_fileno(stdout), _O_BINARY);

@@ -1,6 +1,8 @@
 #pragma once
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "cli/user_language.h"
+#else
 #include <libintl.h>
 #endif
 
@@ -11,11 +13,11 @@
 
 namespace quorvane {
 
-// The English message `msgid` in the user's language. Windows has no gettext from Debian's
-// cross toolchain, so there the messages stay English.
+// The English message `msgid` in the user's language: through gettext on Linux, and on Windows,
+// whose cross toolchain has no gettext, from the catalogue the program carries.
 [[gnu::format_arg(1)]] inline const char* _(const char* msgid) {
 #ifdef _WIN32
-  return msgid;
+  return TranslatedMessage(msgid);
 #else
   return gettext(msgid);
 #endif

@@ -2,8 +2,8 @@
 # quorvane-cli.exe under wine64, end to end: resolve against the stand-in, a download from nginx
 # compared byte for byte under a Chinese file name, a resume, a local file that cannot be
 # made, names and folders in any characters, four connections, Ctrl-C
-# part-way, and Chinese text and the progress line on a console. Messages are English on
-# Windows.
+# part-way, Chinese text and the progress line on a console, and the messages in Chinese under
+# a Chinese locale or display language, in a pipe and on a console.
 #
 #   windows_cli_test.sh QUORVANE_CLI_EXE WINE_RUN SUPPORT_DIR CONSOLE_READBACK_EXE
 #
@@ -21,6 +21,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The messages in English, whatever this machine's locale: the language section chooses its own.
+export LC_ALL=C.UTF-8
+unset LANGUAGE LC_MESSAGES LANG
 
 # shellcheck source=tests/cli/windows_test_routines.sh
 source "$(dirname "$0")/windows_test_routines.sh"
@@ -207,5 +210,58 @@ grep -A1 -E "^2\.9 MiB / 2\.9 MiB  100%  [0-9]+ KB/s  0:00 left$" "$report" |
   grep -qx "Download complete" || fail "the console shows: $(cat "$report")"
 grep -q "^quorvane-cli: cannot fetch http://127.0.0.1:1/下载完毕: " "$report" ||
   fail "the console shows: $(cat "$report")"
+
+echo "language: Chinese from the catalogue the program carries, English under C"
+# Wine takes its own language (the display language) from the locale; a Chinese one is made.
+mkdir -p "$work/locales"
+localedef -i zh_CN -f UTF-8 "$work/locales/zh_CN.UTF-8" ||
+  fail "localedef could not make zh_CN.UTF-8"
+refused="http://127.0.0.1:$(free_port)/data.bin"
+# Runs the CLI with the variables given before its arguments (LC_ALL=zh_CN.UTF-8...), which set
+# Wine's own locale too. Through env: a function's variables would change this shell's locale.
+cli_with() {
+  local variables=()
+  while [[ $1 == *=* ]]; do
+    variables+=("$1")
+    shift
+  done
+  env LOCPATH="$work/locales" "${variables[@]}" timeout 60 "$wine_run" "$cli" "$@"
+}
+# What `download` of the refused address says on stderr, and its exit code 4.
+refused_says() {
+  local status=0 err
+  err=$("$@" 2>&1 >/dev/null) || status=$?
+  [ "$status" -eq 4 ] || fail "a refused download exited $status: $err"
+  printf '%s' "$err"
+}
+said=$(refused_says cli_with LC_ALL=zh_CN.UTF-8 download "$refused" "$work/refused.bin")
+[ "$said" = "无法连接服务器！" ] || fail "under zh_CN.UTF-8 it said: $said"
+said=$(refused_says cli_with LC_ALL=zh_CN.UTF-8 LANGUAGE=en download "$refused" "$work/refused.bin")
+[ "$said" = "Cannot connect to the server" ] || fail "under LANGUAGE=en it said: $said"
+said=$(refused_says cli_with LC_ALL= LANG=zh_TW.UTF-8 download "$refused" "$work/refused.bin")
+[ "$said" = "无法连接服务器！" ] || fail "under LANG=zh_TW.UTF-8 it said: $said"
+help=$(cli_with LC_ALL=zh_CN.UTF-8 --help) || fail "--help exited $?"
+grep -q "显示本帮助并退出" <<<"$help" || fail "the help under zh_CN.UTF-8: $help"
+grep -q "^  2    用法错误" <<<"$help" || fail "the help under zh_CN.UTF-8: $help"
+# Without any of gettext's variables the program takes Windows' display language, which Wine
+# takes from its locale: cmd unsets them for the program it starts.
+for locale in zh_CN.UTF-8 C.UTF-8; do
+  said=$(refused_says env LOCPATH="$work/locales" LC_ALL=$locale timeout 60 "$wine_run" cmd /c \
+    "set LC_ALL=&set LANG=&set LC_MESSAGES=&set LANGUAGE=&$(windows_path "$cli") download $refused $(windows_path "$work/refused.bin")")
+  expected="Cannot connect to the server"
+  [ "$locale" = C.UTF-8 ] || expected="无法连接服务器！"
+  [ "$said" = "$expected" ] || fail "with a display language from $locale it said: $said"
+done
+# On a console, through its code page that holds no Chinese, as above.
+report="$work/console-zh.txt"
+command=$(printf '%q ' "$wine_run" "$readback" "$(windows_path "$report")" \
+  "$wcli resolve --resolver $base $link" \
+  "$wcli download $refused $(windows_path "$work/refused.bin")" "$wcli --help")
+LOCPATH="$work/locales" LC_ALL=zh_CN.UTF-8 SHELL=/bin/bash timeout 180 \
+  script -qec "$command" /dev/null </dev/null >/dev/null || true
+[ -f "$report" ] || fail "the Chinese console was not read back"
+grep -qx "文件名称：$name" "$report" || fail "the Chinese console shows: $(cat "$report")"
+grep -qx "无法连接服务器！" "$report" || fail "the Chinese console shows: $(cat "$report")"
+grep -q "显示本帮助并退出$" "$report" || fail "the Chinese console shows: $(cat "$report")"
 
 echo "all passed"
