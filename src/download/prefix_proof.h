@@ -11,7 +11,7 @@ namespace quorvane {
 
 // How many of a file's last bytes are compared with the server's before it is continued: enough
 // that a file of other content cannot pass by chance, little enough to cost one short reply.
-inline constexpr std::int64_t kPrefixProofBytes = 64 * 1024;
+inline constexpr std::int64_t kPrefixProofBytes = std::int64_t{64} * 1024;
 
 struct PrefixProof {
   // kNone: the file's last bytes are the remote file's at the same place, so it may be
