@@ -89,7 +89,9 @@ std::string OutcomeMessage(const Outcome& outcome, const Md5Values& md5,
     case OutcomeCode::kLocalLengthDiffers:
       return _("The local file's length differs from the file's on the server");
     case OutcomeCode::kNotAPrefix:
-      return _("The file already there is not the start of this download; it is left as it was");
+      return FormatMessage(
+          _("%s is already there and is not the start of this download; it is left as it was"),
+          file);
     case OutcomeCode::kWriteFailed:
       return _("Cannot write to the local file");
     case OutcomeCode::kTimedOut:

@@ -83,9 +83,9 @@ Outcome OpenOwnFile(const DownloadJob& job, const Transfer& transfer, DownloadOb
     result.retries += proof.retries;
     if (proof.outcome.code == OutcomeCode::kNone) return {};
     file.Close();
-    if (proof.outcome.code != OutcomeCode::kNotAPrefix || job.foreignFile == ForeignFile::kRefuse ||
-        number > kMostNumberedNames) {
-      return proof.outcome;
+    if (proof.outcome.code != OutcomeCode::kNotAPrefix) return proof.outcome;
+    if (job.foreignFile == ForeignFile::kRefuse || number > kMostNumberedNames) {
+      return LocalFileOutcome(OutcomeCode::kNotAPrefix, result.target);
     }
     result.target = LocalPath{NumberedName(job.target.utf8, number)};
     observer.SavingAs(result.target);

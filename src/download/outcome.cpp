@@ -69,7 +69,7 @@ const char* Utf8Text(OutcomeCode code) {
     case OutcomeCode::kLocalLengthDiffers:
       return "本地文件与服务器上的文件长度不符！";
     case OutcomeCode::kNotAPrefix:
-      return "本地已有同名文件，但它不是这个文件的开头部分，未作改动！";
+      return "本地已有的同名文件不是这个文件的开头部分，未作改动：";
     case OutcomeCode::kWriteFailed:
       return "写入本地文件失败！";
     case OutcomeCode::kTimedOut:

@@ -103,6 +103,21 @@ TEST_F(DownloadCommand, AsksForRangesOfTheChosenSize) {
   }
 }
 
+// A FILE the user named that is not the start of the remote file is refused, untouched.
+TEST_F(DownloadCommand, RefusesAFileThatIsNotTheStartOfTheRemoteOne) {
+  std::string foreign = data_.substr(0, 5000);
+  foreign.back() = static_cast<char>(foreign.back() ^ 1);
+  WriteWholeFile(Target(), foreign);
+
+  const CliResult result = RunCli({"download", nginx_->Url("data.bin"), Target()});
+
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.err, Target() +
+                            " is already there and is not the start of this download; it is left "
+                            "as it was\n");
+  EXPECT_TRUE(ReadWholeFile(Target()) == foreign);
+}
+
 // A server without ranges fills a new file in one reply, saying that it cannot be resumed; a
 // partial file it cannot continue stays as it was.
 TEST_F(DownloadCommand, AServerWithoutRangesFillsOnlyANewFile) {
