@@ -10,10 +10,6 @@ namespace {
 constexpr int kPartialContent = 206;
 constexpr int kRangeNotSatisfiable = 416;
 
-bool IsIdentityEncoding(const Text& contentEncoding) {
-  return contentEncoding.empty() || ToLowerCase(TrimSpaces(contentEncoding)) == "identity";
-}
-
 // What the checks read of a reply, whole or cut.
 struct ReplyView {
   int status = 0;
@@ -119,6 +115,10 @@ void SendGet(HttpRequest& request, const Text& url, const Text& referrer, const 
 }
 
 }  // namespace
+
+bool IsIdentityEncoding(const Text& contentEncoding) {
+  return contentEncoding.empty() || ToLowerCase(TrimSpaces(contentEncoding)) == "identity";
+}
 
 void SendRangeRequest(HttpRequest& request, const Text& url, const Text& referrer,
                       std::int64_t first, std::int64_t last) {

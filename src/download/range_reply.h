@@ -13,6 +13,9 @@ namespace quorvane {
 // Sends a GET for bytes `first`..`last` of `url` with the headers every range request carries.
 void SendRangeRequest(HttpRequest& request, const Text& url, const Text& referrer,
                       std::int64_t first, std::int64_t last);
+// Whether a Content-Encoding leaves the body the file's own bytes: none, or "identity".
+[[nodiscard]] bool IsIdentityEncoding(const Text& contentEncoding);
+
 // The same GET for the whole file, for a server that sends no ranges.
 void SendWholeFileRequest(HttpRequest& request, const Text& url, const Text& referrer);
 

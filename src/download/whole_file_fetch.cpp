@@ -65,8 +65,7 @@ Outcome Judge(HttpRequest& request, const FileSink& sink, const AppendFile& file
   }
   if (request.Status() >= 300) return {OutcomeCode::kHttpError, request.StatusText()};
   if (request.Status() != kOk) return MakeOutcome(OutcomeCode::kInvalidRange);
-  const Text encoding = request.GetResponseHeader("Content-Encoding");
-  if (!encoding.empty() && ToLowerCase(TrimSpaces(encoding)) != "identity") {
+  if (!IsIdentityEncoding(request.GetResponseHeader("Content-Encoding"))) {
     return MakeOutcome(OutcomeCode::kEncoded);
   }
   const std::optional<std::int64_t> length =
