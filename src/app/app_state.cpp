@@ -35,6 +35,7 @@ void ReleaseGlobals() {
   Release(state.resolvedFile.unicodeFileName);
   Release(state.resolvedFile.fileSize);
   Release(state.resolvedFile.fileMd5);
+  Release(state.resolvedFile.shareLink);
 }
 
 }  // namespace quorvane

@@ -31,12 +31,14 @@ int ExitCodeFor(OutcomeCode code) {
     case OutcomeCode::kNoRanges:
     case OutcomeCode::kEncoded:
     case OutcomeCode::kLengthUnknown:
+    case OutcomeCode::kNoNewAddress:
       return kExitServerRefused;
     case OutcomeCode::kInvalidRange:
     case OutcomeCode::kRangeMismatch:
     case OutcomeCode::kBodyLengthMismatch:
     case OutcomeCode::kTotalChanged:
     case OutcomeCode::kLocalLengthDiffers:
+    case OutcomeCode::kShareChanged:
     case OutcomeCode::kMd5Mismatch:
       return kExitIntegrity;
     case OutcomeCode::kAborted:

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "cli/exit_codes.h"
@@ -31,21 +30,6 @@ Text JoinHeaderLines(const std::vector<std::string>& lines) {
     joined += SafeHeaderLine(Cp936FromUtf8(line));
   }
   return joined;
-}
-
-// The status code of a header block's status line, 0 when there is none.
-int StatusCode(const std::string& statusLine) {
-  const std::size_t space = statusLine.find(' ');
-  return space == std::string::npos ? 0 : std::atoi(statusLine.c_str() + space + 1);
-}
-
-// The status line of a header block, or nothing when the block holds none.
-std::string StatusLine(const Text& responseHeaders) {
-  const int lineEnd = FindText(responseHeaders, "\r\n");
-  if (TextLeft(responseHeaders, 5) != "HTTP/" || lineEnd == -1) {
-    return {};
-  }
-  return Utf8FromCp936(TextLeft(responseHeaders, lineEnd - 1));
 }
 
 }  // namespace
@@ -79,12 +63,13 @@ int RunFetch(const FetchOptions& options, const CommonOptions& common) {
     return ExitCodeFor(reply.failure.cause);
   }
   if (reply.body.empty()) {
-    const std::string status = StatusLine(reply.headers);
+    const std::string status = Utf8FromCp936(StatusLineOf(reply.headers));
     PrintError(status.empty()
                    ? FormatMessage(_("the reply from %s has no body"), options.url.c_str())
                    : FormatMessage(_("the reply from %s has no body (%s)"), options.url.c_str(),
                                    status.c_str()));
-    return ExitCodeFor(StatusCode(status) >= 400 ? OutcomeCode::kHttpError : OutcomeCode::kNone);
+    return ExitCodeFor(StatusCodeOf(StatusLineOf(reply.headers)) >= 400 ? OutcomeCode::kHttpError
+                                                                        : OutcomeCode::kNone);
   }
   return kExitSuccess;
 }

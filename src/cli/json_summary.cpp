@@ -92,6 +92,10 @@ const char* OutcomeCodeName(OutcomeCode code) {
       return "total_changed";
     case OutcomeCode::kLocalLengthDiffers:
       return "local_length_differs";
+    case OutcomeCode::kShareChanged:
+      return "share_changed";
+    case OutcomeCode::kNoNewAddress:
+      return "no_new_address";
     case OutcomeCode::kNotAPrefix:
       return "not_a_prefix";
     case OutcomeCode::kWriteFailed:

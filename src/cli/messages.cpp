@@ -88,6 +88,12 @@ std::string OutcomeMessage(const Outcome& outcome, const Md5Values& md5,
       return _("The file's length on the server has changed");
     case OutcomeCode::kLocalLengthDiffers:
       return _("The local file's length differs from the file's on the server");
+    case OutcomeCode::kShareChanged:
+      return _(
+          "The download address expired, and the share link now gives another file (its name, "
+          "size or MD5 differs); what was downloaded is kept");
+    case OutcomeCode::kNoNewAddress:
+      return _("The download address expired, and the resolving service gave no new one");
     case OutcomeCode::kNotAPrefix:
       return FormatMessage(
           _("%s is already there and is not the start of this download; it is left as it was"),

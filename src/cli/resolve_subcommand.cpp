@@ -31,6 +31,7 @@ int ResolveAndPrint(const ResolveOptions& options, const CommonOptions& common, 
   const Text url = Concat(Cp936FromUtf8(options.resolverBase), Cp936FromUtf8(options.link));
   const PageReply reply = FetchPage(*client, {.url = url, .bounds = kResolveReplyBounds});
   resolved = ReadResolveReply(BytesToText(reply.body));
+  resolved.shareLink = Cp936FromUtf8(options.link);
 
   if (fieldsTo != nullptr) {
     for (const std::string& line : ResolvedFieldLines(resolved)) {

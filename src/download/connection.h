@@ -13,7 +13,8 @@ namespace quorvane {
 
 // One connection of a transfer. Only the thread that runs it touches it, so it needs no lock.
 struct Connection {
-  enum class Phase { kIdle, kAwaiting, kPausing, kDone };
+  // kRenewing: its address expired, and it waits for the next one.
+  enum class Phase { kIdle, kAwaiting, kPausing, kRenewing, kDone };
 
   // Nothing more reaches the store for the request under way; the body bytes it kept there.
   [[nodiscard]] std::int64_t CloseSink() {
@@ -32,6 +33,8 @@ struct Connection {
   std::shared_ptr<RangeSink> sink;
   std::int64_t pauseUntil = 0;
   FailureRun failures;
+  // The renewal the address of its request came from, from 0.
+  int addressNumber = 0;
 };
 
 }  // namespace quorvane

@@ -44,6 +44,7 @@ bool SendNext(TransferState& state, Connection& c) {
     return false;
   }
   std::optional<ByteRange> range;
+  Text url;
   {
     std::lock_guard lock(state.mutex);
     if (state.stopping) {
@@ -51,6 +52,8 @@ bool SendNext(TransferState& state, Connection& c) {
       return false;
     }
     range = state.plan.Next(state.writer.length());
+    url = state.url;
+    c.addressNumber = state.addressNumber;
   }
   if (!range) return false;
   c.range = *range;
@@ -60,7 +63,7 @@ bool SendNext(TransferState& state, Connection& c) {
     c.request->SetBodySink(c.sink);
   }
   const Transfer& t = state.transfer;
-  SendRangeRequest(*c.request, t.url, t.referrer, c.offset, c.range.last);
+  SendRangeRequest(*c.request, url, t.referrer, c.offset, c.range.last);
   c.wait.Sent(t.clock->NowMs(),
               RequestTimeoutMs(c.range.last - c.offset + 1, t.rateLimit, t.connections),
               t.retry.stallMs);
@@ -134,6 +137,26 @@ void Pause(TransferState& state, Connection& c, bool callingThread) {
   }
 }
 
+// False while the address it waits for has not come.
+bool AwaitAddress(TransferState& state, Connection& c, bool callingThread) {
+  if (StopAsked(state, callingThread)) {
+    Stopped(state, c);
+    return true;
+  }
+  if (state.WindingDown()) {
+    state.WoundDown(c);
+    return true;
+  }
+  std::lock_guard lock(state.mutex);
+  if (state.stopping) {
+    c.phase = Phase::kDone;
+    return true;
+  }
+  if (c.addressNumber == state.addressNumber) return false;
+  c.phase = Phase::kIdle;
+  return true;
+}
+
 }  // namespace
 
 bool StepConnection(TransferState& state, Connection& c, bool callingThread) {
@@ -146,6 +169,8 @@ bool StepConnection(TransferState& state, Connection& c, bool callingThread) {
     case Phase::kPausing:
       Pause(state, c, callingThread);
       return true;
+    case Phase::kRenewing:
+      return AwaitAddress(state, c, callingThread);
     case Phase::kDone:
       break;
   }

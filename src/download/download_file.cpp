@@ -58,13 +58,15 @@ Transfer TransferFor(const DownloadJob& job, DownloadObserver& observer) {
   transfer.retrying = [&observer](const RetryNotice& notice) { observer.Retrying(notice); };
   transfer.whilePausing = [&observer](std::int64_t msLeft) { observer.Pausing(msLeft); };
   transfer.connectionRefused = [&observer] { observer.ConnectionRefused(); };
+  transfer.renewAddress = job.renewAddress;
   return transfer;
 }
 
 // Opens the file the download continues: the target, when it is missing, empty or a proven start
 // of the remote file; otherwise, as the job says, the next free name or none. kNone when `file`
-// is open; the proof's request, once made, is left in `request` for the transfer.
-Outcome OpenOwnFile(const DownloadJob& job, const Transfer& transfer, DownloadObserver& observer,
+// is open; the proof's request, once made, is left in `request` for the transfer, and the address
+// it renewed in `transfer`.
+Outcome OpenOwnFile(const DownloadJob& job, Transfer& transfer, DownloadObserver& observer,
                     AppendFile& file, std::shared_ptr<HttpRequest>& request,
                     DownloadResult& result) {
   for (int number = 1;; ++number) {
@@ -81,6 +83,8 @@ Outcome OpenOwnFile(const DownloadJob& job, const Transfer& transfer, DownloadOb
     if (!request) return MakeOutcome(OutcomeCode::kNotInitialised);
     const PrefixProof proof = ProveFilePrefix(transfer, *request, file);
     result.retries += proof.retries;
+    result.renewals += proof.renewals;
+    transfer.url = proof.url;
     if (proof.outcome.code == OutcomeCode::kNone) return {};
     file.Close();
     if (proof.outcome.code != OutcomeCode::kNotAPrefix) return proof.outcome;
@@ -97,6 +101,7 @@ Outcome OpenOwnFile(const DownloadJob& job, const Transfer& transfer, DownloadOb
 DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) {
   DownloadResult result;
   result.target = job.target;
+  result.url = job.url;
   Transfer transfer = TransferFor(job, observer);
   // The request that proved the file's start carries on as the transfer's first connection,
   // which fetches the whole file where the server sends no ranges.
@@ -112,6 +117,7 @@ DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) 
   if (Outcome refused = OpenOwnFile(job, transfer, observer, file, proving, result);
       refused.code != OutcomeCode::kNone) {
     result.outcome = refused;
+    result.url = transfer.url;
     return result;
   }
   observer.Opened(file.Length());
@@ -121,6 +127,7 @@ DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) 
     running.emplace(file);
   }
   TransferResult transferred = RunTransfer(transfer, file);
+  if (!transferred.url.empty()) transfer.url = transferred.url;
   // A file of ours that is still empty loses nothing to a reply that cannot be continued.
   if (transferred.outcome.code == OutcomeCode::kNoRanges && file.Length() == 0 &&
       file.LengthNow() == 0 && first) {
@@ -129,6 +136,8 @@ DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) 
   }
   result.outcome = transferred.outcome;
   result.retries += transferred.retries;
+  result.renewals += transferred.renewals;
+  result.url = transfer.url;
   const bool complete = result.outcome.code == OutcomeCode::kComplete;
   const auto hashing = [&observer] { observer.Hashing(); };
   Text hashed;
@@ -138,7 +147,7 @@ DownloadResult DownloadFile(const DownloadJob& job, DownloadObserver& observer) 
   running.reset();
   CloseTargetFile(file, result.outcome);
   if (complete) {
-    MarkOrigin(result.target, job.links, OriginUrlsOf(job.url, job.referrer, job.pageUrl));
+    MarkOrigin(result.target, job.links, OriginUrlsOf(result.url, job.referrer, job.pageUrl));
   }
   if (complete && verify) {
     result.md5 = FinishedFileMd5(hashed, result.target, job.links, hashing);

@@ -84,6 +84,10 @@ struct DownloadJob {
   // The remote file's size where it is known beforehand, -1 where not: a file system without
   // room for it refuses the download before anything is asked for.
   std::int64_t expectedSize = -1;
+  // Where the address was found through a share: asked, on the calling thread, for the share's
+  // address anew when `url` stops leading to the file (see Transfer::renewAddress). Empty: an
+  // expired address ends the download.
+  std::function<AddressRenewal()> renewAddress;
 };
 
 struct DownloadResult {
@@ -94,7 +98,10 @@ struct DownloadResult {
   // The MD5 the complete file was found to have when it was compared; empty when it could not
   // be read.
   Text md5;
-  int retries = 0;  // retries the transfer made
+  int retries = 0;   // retries the transfer made
+  int renewals = 0;  // new addresses it went on with
+  // The address it used last: the job's, or the last one it was renewed to.
+  Text url;
   // The file the download went to: the job's target, or the free name beside it.
   LocalPath target;
 };

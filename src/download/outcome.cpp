@@ -68,6 +68,11 @@ const char* Utf8Text(OutcomeCode code) {
       return "服务器上的文件长度发生了变化！";
     case OutcomeCode::kLocalLengthDiffers:
       return "本地文件与服务器上的文件长度不符！";
+    case OutcomeCode::kShareChanged:
+      return "下载地址已过期，重新解析得到的已不是同一个文件（名称、大小或 MD5 不同），"
+             "已下载的部分保留在本地！";
+    case OutcomeCode::kNoNewAddress:
+      return "下载地址已过期，重新解析没有得到新的下载地址！";
     case OutcomeCode::kNotAPrefix:
       return "本地已有的同名文件不是这个文件的开头部分，未作改动：";
     case OutcomeCode::kWriteFailed:

@@ -2,34 +2,32 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
+#include "download/address_renewal.h"
 #include "download/range_reply.h"
 #include "download/reply_wait.h"
 #include "download/request_timeout.h"
 #include "download/retry_policy.h"
-#include "vocabulary/keep_painted_period.h"
+#include "download/transfer_pause.h"
 
 namespace quorvane {
 
 namespace {
 
 constexpr int kRangeNotSatisfiable = 416;
-constexpr std::int64_t kPauseStepMs = kWhileWaitingPeriod.count();
-
-bool StopAsked(const Transfer& t) {
-  // Nothing of the file is on its way yet, so the user's gentle stop ends as at once as an abort.
-  return (t.stopAsked && t.stopAsked()) || (t.windDownAsked && t.windDownAsked());
-}
 
 // One request's reply, or why there was none.
 struct Reply {
   RangeReply judged;
   int status = 0;
   std::optional<std::int64_t> retryAfter;
+  bool addressExpired = false;
 };
 
-std::optional<Reply> AskForTail(const Transfer& t, HttpRequest& request, ByteRange tail) {
-  SendRangeRequest(request, t.url, t.referrer, tail.first, tail.last);
+std::optional<Reply> AskForTail(const Transfer& t, const Text& url, HttpRequest& request,
+                                ByteRange tail) {
+  SendRangeRequest(request, url, t.referrer, tail.first, tail.last);
   ReplyWait wait;
   wait.Sent(t.clock->NowMs(), RequestTimeoutMs(tail.last - tail.first + 1, t.rateLimit, 1),
             t.retry.stallMs);
@@ -38,11 +36,15 @@ std::optional<Reply> AskForTail(const Transfer& t, HttpRequest& request, ByteRan
       case ReplyWait::State::kArrived: {
         Reply reply{JudgeRangeReply(request, tail.first, 0), request.Status(),
                     RetryAfterMs(request.GetResponseHeader("Retry-After"))};
+        Text contentType = request.GetResponseHeader("Content-Type");
         if (reply.judged.outcome.code == OutcomeCode::kReplyBroken) {
           const ReplySoFar part = request.PartialReply();
           reply.status = part.status;
           reply.retryAfter = RetryAfterMs(part.Header("Retry-After"));
+          contentType = part.Header("Content-Type");
         }
+        reply.addressExpired = reply.judged.outcome.code != OutcomeCode::kNone &&
+                               SaysAddressExpired(reply.status, contentType);
         return reply;
       }
       case ReplyWait::State::kTimedOut:
@@ -56,25 +58,12 @@ std::optional<Reply> AskForTail(const Transfer& t, HttpRequest& request, ByteRan
       case ReplyWait::State::kWaiting:
         break;
     }
-    if (StopAsked(t)) {
+    if (AnyStopAsked(t)) {
       request.Abort();
       return std::nullopt;
     }
     request.WaitForResponse(t.waitStepMs);
   }
-}
-
-// False when the user stopped the pause.
-bool PauseFor(const Transfer& t, std::int64_t pauseMs) {
-  const std::int64_t until = t.clock->NowMs() + pauseMs;
-  for (std::int64_t now = t.clock->NowMs(); now < until; now = t.clock->NowMs()) {
-    if (StopAsked(t)) return false;
-    t.clock->SleepMs(std::min(kPauseStepMs, until - now));
-    if (const std::int64_t left = until - t.clock->NowMs(); t.whilePausing && left > 0) {
-      t.whilePausing(left);
-    }
-  }
-  return true;
 }
 
 // The reply passed the range checks: whether its bytes are the file's.
@@ -99,10 +88,11 @@ PrefixProof ProveFilePrefix(const Transfer& t, HttpRequest& request, const Appen
   const std::int64_t length = file.Length();
   const ByteRange tail{length - std::min(length, kPrefixProofBytes), length - 1};
   PrefixProof proof;
+  proof.url = t.url;
   FailureRun failures;
   bool serverAnswered = false;
   for (;;) {
-    const std::optional<Reply> reply = AskForTail(t, request, tail);
+    const std::optional<Reply> reply = AskForTail(t, proof.url, request, tail);
     if (!reply) {
       proof.outcome = MakeOutcome(OutcomeCode::kAborted);
       return proof;
@@ -116,6 +106,16 @@ PrefixProof ProveFilePrefix(const Transfer& t, HttpRequest& request, const Appen
     if (reply->status == kRangeNotSatisfiable) {
       proof.outcome = MakeOutcome(OutcomeCode::kNotAPrefix);
       return proof;
+    }
+    if (reply->addressExpired && t.renewAddress && proof.renewals < kMostRenewalsInRow) {
+      AddressRenewal renewal = RenewAddressRetrying(t, proof.retries);
+      if (renewal.outcome.code != OutcomeCode::kNone) {
+        proof.outcome = renewal.outcome;
+        return proof;
+      }
+      proof.url = std::move(renewal.url);
+      ++proof.renewals;
+      continue;
     }
     serverAnswered = serverAnswered || reply->status != 0;
     const std::optional<std::int64_t> pause = IsTransient(outcome, reply->status, serverAnswered)

@@ -6,6 +6,7 @@
 #include "download/http_request.h"
 #include "download/outcome.h"
 #include "download/transfer_engine.h"
+#include "text/text.h"
 
 namespace quorvane {
 
@@ -19,11 +20,15 @@ struct PrefixProof {
   // server could not be asked, with the transfer's texts.
   Outcome outcome;
   int retries = 0;
+  // The address the proof asked last: the transfer's, or the one it was renewed to when it
+  // expired.
+  Text url;
+  int renewals = 0;
 };
 
 // Asks `request` for the last bytes (at most kPrefixProofBytes) of the open, non-empty `file`
 // and compares them, with the transfer's checks on the reply, its retries of failures that may
-// pass, and its stop.
+// pass, its renewals of an expired address, and its stop.
 [[nodiscard]] PrefixProof ProveFilePrefix(const Transfer& transfer, HttpRequest& request,
                                           const AppendFile& file);
 

@@ -78,6 +78,7 @@ void RangeDownloader::Uninitialise() {
   whileHashing_ = nullptr;
   expectedMd5_.clear();
   expectedSize_ = -1;
+  renewAddress_ = nullptr;
   md5Check_ = {};
   stopAsked_ = nullptr;
   stopGraceMs_ = 0;
@@ -109,6 +110,7 @@ bool RangeDownloader::Initialise(ProgressRoutine progress, FinishedRoutine finis
   whileHashing_ = nullptr;
   expectedMd5_.clear();
   expectedSize_ = -1;
+  renewAddress_ = nullptr;
   stopAsked_ = nullptr;
   stopGraceMs_ = 0;
   return true;
@@ -135,6 +137,13 @@ void RangeDownloader::SetExpectedSize(std::int64_t size) {
     return;
   }
   expectedSize_ = size;
+}
+
+void RangeDownloader::SetAddressRenewal(std::function<AddressRenewal()> renewAddress) {
+  if (!initialised_ || busy_) {
+    return;
+  }
+  renewAddress_ = std::move(renewAddress);
 }
 
 void RangeDownloader::SetStopRequest(std::function<bool()> stopAsked, std::int64_t graceMs) {
@@ -208,12 +217,14 @@ bool RangeDownloader::Start() {
   job.stopGraceMs = stopGraceMs_;
   job.expectedMd5 = expectedMd5_;
   job.expectedSize = expectedSize_;
+  job.renewAddress = renewAddress_;
   Observer observer(*this);
   const DownloadResult result = DownloadFile(job, observer);
   // After an Uninitialise from a routine, the outcome and the check stay the cleared ones.
   if (initialised_) {
     outcome_ = result.outcome;
     md5Check_ = result.md5Check;
+    url_ = result.url;
   }
   NotifyFinished();
   ResetCounters();

@@ -71,6 +71,9 @@ class RangeDownloader {
   // The remote file's size where known beforehand (-1: unknown), so that a file system without
   // room for it is refused before any request. Initialise forgets it.
   void SetExpectedSize(std::int64_t size);
+  // Where the address came from a share: asked for the share's address anew when the address
+  // stops leading to the file, which url() then holds. Initialise forgets it.
+  void SetAddressRenewal(std::function<AddressRenewal()> renewAddress);
   // Runs the whole transfer; true only when it ended with the file complete.
   [[nodiscard]] bool Start();
   void ResetCounters();
@@ -130,6 +133,7 @@ class RangeDownloader {
   std::function<void()> whileHashing_;
   Text expectedMd5_;
   std::int64_t expectedSize_ = -1;
+  std::function<AddressRenewal()> renewAddress_;
   Outcome md5Check_;
   std::function<bool()> stopAsked_;
   std::int64_t stopGraceMs_ = 0;

@@ -120,6 +120,18 @@ bool IsIdentityEncoding(const Text& contentEncoding) {
   return contentEncoding.empty() || ToLowerCase(TrimSpaces(contentEncoding)) == "identity";
 }
 
+bool SaysAddressExpired(int status, const Text& contentType) {
+  switch (status) {
+    case 401:  // Unauthorized
+    case 403:  // Forbidden
+    case 404:  // Not Found
+    case 410:  // Gone
+      return true;
+    default:
+      return ToLowerCase(TrimSpaces(contentType)).starts_with("text/html");
+  }
+}
+
 void SendRangeRequest(HttpRequest& request, const Text& url, const Text& referrer,
                       std::int64_t first, std::int64_t last) {
   SendGet(request, url, referrer,

@@ -61,6 +61,7 @@ void Keep(TransferState& state, Connection& c, std::int64_t total, ByteRange ran
   }
   c.offset = last + 1;
   c.failures.Progressed();
+  state.renewalsInRow = 0;
   state.changed.notify_all();
 }
 
@@ -82,12 +83,28 @@ void Harvest(TransferState& state, Connection& c, const ReplySoFar& part, std::i
   }
 }
 
+// Whether the connection waits for the next address: always when its request went to an address
+// that has been renewed since; the lock is held.
+bool WaitsForNewAddress(TransferState& state, Connection& c) {
+  if (c.addressNumber == state.addressNumber) {
+    if (state.renewalsInRow >= kMostRenewalsInRow) return false;
+    state.renewalAsked = true;
+  }
+  c.phase = Phase::kRenewing;
+  state.changed.notify_all();
+  return true;
+}
+
 void Failed(TransferState& state, Connection& c, const Outcome& outcome, int status,
-            std::optional<std::int64_t> retryAfter) {
+            std::optional<std::int64_t> retryAfter, bool addressExpired = false) {
   const Transfer& t = state.transfer;
   std::lock_guard lock(state.mutex);
   if (status != 0) state.serverAnswered = true;
   const ByteRange rest{c.offset, c.range.last};
+  if (addressExpired && t.renewAddress && WaitsForNewAddress(state, c)) {
+    state.plan.HandBack(rest);
+    return;
+  }
   const bool transient = IsTransient(outcome, status, state.serverAnswered);
   if (transient) {
     if (const std::optional<std::int64_t> pause = c.failures.Failed(t.retry, retryAfter)) {
@@ -160,14 +177,18 @@ void ReplyArrived(TransferState& state, Connection& c) {
       RetryAfterMs(c.request->GetResponseHeader("Retry-After"));
   const std::int64_t requestMs = state.transfer.clock->NowMs() - c.wait.sendTime();
   ReplySoFar part;
+  Text contentType;
   if (reply.outcome.code == OutcomeCode::kReplyBroken) {
     part = c.request->PartialReply();
     status = part.status;
     retryAfter = RetryAfterMs(part.Header("Retry-After"));
+    contentType = part.Header("Content-Type");
+  } else if (reply.outcome.code != OutcomeCode::kNone) {
+    contentType = c.request->GetResponseHeader("Content-Type");
   }
   if (reply.outcome.code != OutcomeCode::kNone) {
     Harvest(state, c, part, sunk, reply.outcome);
-    Failed(state, c, reply.outcome, status, retryAfter);
+    Failed(state, c, reply.outcome, status, retryAfter, SaysAddressExpired(status, contentType));
     return;
   }
   std::lock_guard lock(state.mutex);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "download/address_renewal.h"
 #include "download/connection.h"
 #include "download/connection_steps.h"
 #include "download/delivery.h"
@@ -18,6 +19,32 @@ namespace quorvane {
 
 namespace {
 
+// Once a connection's address expired, the next is asked for on the calling thread, where the
+// routines run; the lock is held, and let go meanwhile.
+void RenewWhenAsked(TransferState& state, std::unique_lock<std::mutex>& lock) {
+  if (!state.renewalAsked || state.stopping) return;
+  lock.unlock();
+  state.LookForWindDown();
+  const bool windingDown = state.WindingDown();
+  AddressRenewal renewal;
+  int retries = 0;
+  if (!windingDown) renewal = RenewAddressRetrying(state.transfer, retries);
+  lock.lock();
+  state.retries += retries;
+  state.renewalAsked = false;
+  // The connections that wait for an address wind down instead.
+  if (windingDown) return;
+  if (renewal.outcome.code != OutcomeCode::kNone) {
+    state.EndLocked(renewal.outcome);
+    return;
+  }
+  state.url = std::move(renewal.url);
+  ++state.addressNumber;
+  ++state.renewalsInRow;
+  ++state.renewals;
+  state.changed.notify_all();
+}
+
 // Every connection takes its turn on the calling thread.
 void RunHere(TransferState& state, std::vector<Connection>& connections) {
   std::unique_lock lock(state.mutex, std::defer_lock);
@@ -26,6 +53,7 @@ void RunHere(TransferState& state, std::vector<Connection>& connections) {
       StepConnection(state, connection, true);
       lock.lock();
       Deliver(state, lock);
+      RenewWhenAsked(state, lock);
       lock.unlock();
       if (state.ending.code != OutcomeCode::kNone) break;
     }
@@ -61,6 +89,7 @@ std::vector<std::thread> StartThreads(TransferState& state, std::vector<Connecti
 void Watch(TransferState& state, std::unique_lock<std::mutex>& lock) {
   for (;;) {
     Deliver(state, lock);
+    RenewWhenAsked(state, lock);
     if (state.ending.code != OutcomeCode::kNone) return;
     if (state.transfer.stopAsked || state.transfer.windDownAsked) {
       lock.unlock();
@@ -108,7 +137,7 @@ TransferResult RunTransfer(const Transfer& transfer, AppendFile& file) {
   } else {
     RunHere(state, connections);
   }
-  return {state.ending, state.retries};
+  return {state.ending, state.retries, state.renewals, state.url};
 }
 
 }  // namespace quorvane

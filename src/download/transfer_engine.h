@@ -30,6 +30,19 @@ struct RetryNotice {
   int retries = 0;  // how many of those are retried
 };
 
+// A new address for the remote file, from a new resolve of the share it was found through.
+struct AddressRenewal {
+  // kNone: `url` takes over. Otherwise why there is none, with the HTTP status of the resolving
+  // service's reply where it sent one (0: none), so that a failure that may pass is retried.
+  Outcome outcome;
+  int status = 0;
+  Text url = {};
+};
+
+// Renewals of the address in a row with no new byte between them; the next expired address ends
+// the transfer.
+inline constexpr int kMostRenewalsInRow = 3;
+
 // One remote file fetched into an open local file, over one connection or several.
 struct Transfer {
   // Called once per connection, on the calling thread; nullptr when no more can be made.
@@ -74,11 +87,18 @@ struct Transfer {
   std::function<void(std::int64_t msLeft)> whilePausing;
   // Once, the first time a connection is given up while others still work.
   std::function<void()> connectionRefused;
+  // Asked for a new address when the server says the address no longer leads to the file (see
+  // SaysAddressExpired); every connection then goes on with it from where the file stands.
+  // Failures that may pass are retried as a range's would be. Empty: such a reply ends the
+  // transfer as any other failure.
+  std::function<AddressRenewal()> renewAddress;
 };
 
 struct TransferResult {
   Outcome outcome;
-  int retries = 0;  // retries the transfer made
+  int retries = 0;   // retries the transfer made
+  int renewals = 0;  // new addresses it went on with
+  Text url = {};     // the address it used last
 };
 
 // Asks for consecutive ranges on every connection and appends each range only once every range
@@ -87,8 +107,9 @@ struct TransferResult {
 // keeps the bytes it brought, and only the rest is asked for again. Failures that may pass are
 // retried as `retry` says, each connection counting its own; a connection that fails hands its
 // range to the others. With retries off, the first failure ends the transfer, except that with
-// several connections a connection the server refuses is given up while others still work. The
-// outcome has the codes of RangeDownloader; a stop is kAborted, an end asked by `progress`
+// several connections a connection the server refuses is given up while others still work. An
+// address that expired is renewed, at most kMostRenewalsInRow times in a row with no new byte.
+// The outcome has the codes of RangeDownloader; a stop is kAborted, an end asked by `progress`
 // kStopped.
 [[nodiscard]] TransferResult RunTransfer(const Transfer& transfer, AppendFile& file);
 

@@ -40,7 +40,8 @@ TransferState::TransferState(const Transfer& settings, AppendFile& target)
            settings.store ? TailRangeBytes(settings) : 0),
       file(target),
       ring(MakeRing(settings)),
-      writer(target, ring) {}
+      writer(target, ring),
+      url(settings.url) {}
 
 void TransferState::EndLocked(const Outcome& outcome) {
   if (ending.code == OutcomeCode::kNone) ending = outcome;

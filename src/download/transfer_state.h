@@ -15,6 +15,7 @@
 #include "download/range_plan.h"
 #include "download/range_store.h"
 #include "download/transfer_engine.h"
+#include "text/text.h"
 
 namespace quorvane {
 
@@ -64,6 +65,13 @@ struct TransferState {
   bool refusalTold = false;
   int retries = 0;
   Outcome ending;
+  // The address requests go to, and how many renewals it has had.
+  Text url;
+  int addressNumber = 0;
+  // A connection's address expired: the calling thread asks for the next.
+  bool renewalAsked = false;
+  int renewalsInRow = 0;  // since the last new byte
+  int renewals = 0;
 };
 
 }  // namespace quorvane

@@ -1,5 +1,8 @@
 #include "fetch/fetch_page.h"
 
+#include <charconv>
+#include <cstddef>
+
 #include "fetch/cookie_merge.h"
 #include "fetch/safe_request_text.h"
 
@@ -73,6 +76,27 @@ PageReply FetchPage(HttpClient& client, const PageRequest& request) {
     MergeCookies(reply.mergedCookies, replyCookies);
   }
   return reply;
+}
+
+Text StatusLineOf(const Text& headers) {
+  const std::size_t end = headers.find("\r\n");
+  if (!headers.starts_with("HTTP/") || end == Text::npos) return {};
+  return headers.substr(0, end);
+}
+
+int StatusCodeOf(const Text& statusLine) {
+  const std::size_t space = statusLine.find(' ');
+  if (space == Text::npos) return 0;
+  int code = 0;
+  const char* const first = statusLine.data() + space + 1;
+  std::from_chars(first, statusLine.data() + statusLine.size(), code);
+  return code;
+}
+
+Text ReasonPhraseOf(const Text& statusLine) {
+  const std::size_t code = statusLine.find(' ');
+  const std::size_t reason = code == Text::npos ? Text::npos : statusLine.find(' ', code + 1);
+  return reason == Text::npos ? Text() : TrimSpaces(statusLine.substr(reason + 1));
 }
 
 Text HeaderValue(const Text& line) {

@@ -26,6 +26,14 @@ struct PageRequest {
 // is, with a terminating zero, larger than 5000 bytes; its cookies then are none either.
 [[nodiscard]] PageReply FetchPage(HttpClient& client, const PageRequest& request);
 
+// The status line of a reply's header block, without its line end; empty when the block holds
+// none.
+[[nodiscard]] Text StatusLineOf(const Text& headers);
+// The status code of a status line, 0 when there is none.
+[[nodiscard]] int StatusCodeOf(const Text& statusLine);
+// The reason phrase of a status line: what follows its code.
+[[nodiscard]] Text ReasonPhraseOf(const Text& statusLine);
+
 // The text after the first ":" of a header line, trimmed; empty when there is no ":".
 [[nodiscard]] Text HeaderValue(const Text& line);
 

@@ -35,6 +35,9 @@ enum class OutcomeCode {
   kBodyLengthMismatch,
   kTotalChanged,
   kLocalLengthDiffers,
+  // The address expired, and the share's new resolve
+  kShareChanged,  // names another file: its name, size or MD5 differs
+  kNoNewAddress,  // holds no address
   // The file already there is not the start of the remote file, so it is not ours to continue.
   kNotAPrefix,
   // Ended here.

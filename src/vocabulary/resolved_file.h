@@ -18,6 +18,9 @@ struct ResolvedFile {
   // The name as decoded, in UTF-8, with the characters that `fileName` shows as "?" because code
   // page 936 has not got them.
   std::string unicodeFileName;
+  // The share link as it was sent to the resolving service, so that an address that expires
+  // can be resolved anew.
+  Text shareLink;
 };
 
 }  // namespace quorvane

@@ -11,6 +11,7 @@ void ResolveCommand(HttpClient& client, WindowOperations& window, ResolvedFile& 
                     const Text& resolverBase) {
   const Text link = window.GetText(Control::编辑框_地址);
   resolved = ReadResolveReply(FetchText(client, Concat(resolverBase, link)));
+  resolved.shareLink = link;
 
   // Each line stands apart from the next by an empty line.
   for (const Text& line : ResultLines(resolved)) {

@@ -39,7 +39,7 @@ TEST(AppState, ReleaseGlobalsFreesEverythingInItsOrder) {
   EXPECT_FALSE(Globals().downloader->initialised());
   EXPECT_EQ(requestsMade, 0);
   ASSERT_TRUE(Globals().downloader->Initialise(nullptr, nullptr));
-  Globals().resolvedFile = {"http://host/a.zip", "{reply}", "a.zip", "900", "md5", "a.zip"};
+  Globals().resolvedFile = {"http://host/a.zip", "{reply}", "a.zip", "900", "md5", "a.zip", "link"};
 
   ReleaseGlobals();
 

@@ -78,7 +78,8 @@ TEST_F(ChineseCatalogue, GivesTheCoresTextForEveryOutcomeAndField) {
                               .fileName = Cp936FromUtf8("样例.bin"),
                               .fileSize = "12",
                               .fileMd5 = "0123456789abcdef0123456789abcdef",
-                              .unicodeFileName = "样例.bin"};
+                              .unicodeFileName = "样例.bin",
+                              .shareLink = {}};
   const std::array<std::string, 4> lines = ResolvedFieldLines(resolved);
   const std::array<Text, 4> coreLines = ResultLines(resolved);
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,8 +45,11 @@ class ExistingFileTest : public DownloaderFixture {
     job.clock = clock;
     job.rangeBytes = kRange;
     job.retry = DefaultRetries();
+    job.renewAddress = renewAddress;
     return DownloadFile(job, observer);
   }
+
+  std::function<AddressRenewal()> renewAddress;
 
   [[nodiscard]] std::string NumberedPath(int number) const {
     return PathOf("share (" + std::to_string(number) + ").bin");
@@ -182,6 +186,34 @@ TEST_F(ExistingFileTest, ANewFileComesWholeFromAServerWithoutRanges) {
     EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, c.kept));
     EXPECT_EQ(request->sent.back().Header("Range"), "");
   }
+}
+
+// A file continued with yesterday's address: the proof meets the expired address, the share
+// gives a new one, and the proof and the rest of the file go to it.
+TEST_F(ExistingFileTest, AnAddressThatExpiredBeforeTheProofIsRenewed) {
+  constexpr const char* kNewUrl = "http://127.0.0.1/file.bin?sig=new";
+  WriteWholeFile(target, RemoteBytes(0, 70000));
+  request->answer = [](const SentRequest& sent) {
+    if (sent.url == kNewUrl) return ReplyToRange(sent, kTotal);
+    FakeReply forbidden;
+    forbidden.status = 403;
+    forbidden.statusText = "Forbidden";
+    return forbidden;
+  };
+  int resolves = 0;
+  renewAddress = [&resolves] {
+    ++resolves;
+    return AddressRenewal{{}, 200, kNewUrl};
+  };
+
+  const DownloadResult result = Download(ForeignFile::kRefuse);
+
+  EXPECT_EQ(result.outcome.code, OutcomeCode::kComplete);
+  EXPECT_EQ(ReadWholeFileBytes(target), RemoteBytes(0, kTotal));
+  EXPECT_EQ(resolves, 1);
+  EXPECT_EQ(result.renewals, 1);
+  EXPECT_EQ(result.url, kNewUrl);
+  EXPECT_EQ(request->sent.size(), 5u);  // the proof twice, then three ranges
 }
 
 }  // namespace

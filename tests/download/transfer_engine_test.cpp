@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,7 @@ class EngineTest : public ::testing::Test {
       if (insidePause) insidePause(msLeft);
     };
     transfer.connectionRefused = [this] { ++refusals; };
+    transfer.renewAddress = renewAddress;
     AppendFile file;
     EXPECT_EQ(OpenTargetFile(file, LocalPath{target}, TargetLinks::kRefuse).code,
               OutcomeCode::kNone);
@@ -132,6 +134,7 @@ class EngineTest : public ::testing::Test {
   std::int64_t done = 0;
   int refusals = 0;
   bool stop = false;
+  std::function<AddressRenewal()> renewAddress;
 };
 
 // Later ranges come back first: each waits in memory for the ones in front of it.
@@ -498,6 +501,145 @@ TEST_F(EngineTest, WithAStoreABodyPastItsRangeOrAFullStoreEnds) {
   EXPECT_EQ(full.outcome.code, OutcomeCode::kWriteFailed);
   EXPECT_EQ(full.outcome.systemReason, "No space left on device");
   EXPECT_EQ(File(), RemoteBytes(0, 250));
+}
+
+// A share whose every resolve gives a new address, each of which stops working once `lifetime`
+// bytes were served under it.
+struct ExpiringShare {
+  static Text Address(int number) {
+    return "http://127.0.0.1/file.bin?sig=" + std::to_string(number);
+  }
+
+  FakeReply Answer(const SentRequest& sent) {
+    std::int64_t& used = served[sent.url];
+    if (used >= lifetime) return expired;
+    FakeReply reply = ReplyToRange(sent, kTotal);
+    used += static_cast<std::int64_t>(reply.body.size());
+    bytesServed += static_cast<std::int64_t>(reply.body.size());
+    return reply;
+  }
+
+  AddressRenewal Renew() {
+    if (!failures.empty()) {
+      AddressRenewal failed = failures.front();
+      failures.pop_front();
+      return failed;
+    }
+    return {{}, 200, Address(++resolves)};
+  }
+
+  std::int64_t lifetime = 0;
+  FakeReply expired;
+  std::deque<AddressRenewal> failures = {};  // answered to the first renewals
+  std::map<Text, std::int64_t> served = {};
+  std::int64_t bytesServed = 0;
+  int resolves = 0;
+};
+
+FakeReply Page() {
+  FakeReply page = Status(200, "OK");
+  page.contentType = "Text/HTML; charset=utf-8";
+  page.body = TextToBytes("<html>sign in</html>");
+  return page;
+}
+
+class RenewalTest : public EngineTest {
+ protected:
+  TransferResult RunExpiring(int connections, RetrySettings retry = {}) {
+    answer = [this](int, const SentRequest& sent) { return share.Answer(sent); };
+    renewAddress = [this] { return share.Renew(); };
+    return Run(connections, retry);
+  }
+
+  ExpiringShare share;
+};
+
+// However an expired address answers, every connection goes on from where the file stands with
+// the next address: the file completes, no byte is fetched twice, and one renewal serves every
+// connection that met the same expired address. An address lives for fewer bytes than a third of
+// the file, so the renewals outnumber the limit in a row, which every new byte resets.
+TEST_F(RenewalTest, ExpiredAddressesAreRenewedUntilTheFileIsComplete) {
+  const struct {
+    const char* name;
+    FakeReply expired;
+  } kinds[] = {{"401", Status(401, "Unauthorized")},
+               {"403", Status(403, "Forbidden")},
+               {"404", Status(404, "Not Found")},
+               {"410", Status(410, "Gone")},
+               {"page", Page()}};
+  for (const auto& kind : kinds) {
+    for (const int connections : {1, 3}) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(connections));
+      std::filesystem::remove(target);
+      requests.clear();
+      done = 0;
+      share = {.lifetime = 150, .expired = kind.expired};
+
+      const TransferResult result = RunExpiring(connections);
+
+      EXPECT_EQ(result.outcome.code, OutcomeCode::kComplete);
+      EXPECT_EQ(File(), RemoteBytes(0, kTotal));
+      EXPECT_EQ(share.bytesServed, kTotal);
+      EXPECT_GT(result.renewals, kMostRenewalsInRow);
+      EXPECT_EQ(result.renewals, share.resolves);
+      EXPECT_LE(result.renewals, kTotal / share.lifetime);
+      EXPECT_EQ(result.url, ExpiringShare::Address(share.resolves));
+    }
+  }
+}
+
+// An address that expires again at once is renewed a bounded number of times, then the
+// server's answer ends the transfer.
+TEST_F(RenewalTest, RenewalsWithoutANewByteAreBounded) {
+  for (const int connections : {1, 3}) {
+    SCOPED_TRACE(connections);
+    requests.clear();
+    share = {.lifetime = 0, .expired = Status(403, "Forbidden")};
+
+    const TransferResult result = RunExpiring(connections, {.retries = 5});
+
+    EXPECT_EQ(result.outcome.code, OutcomeCode::kHttpError);
+    EXPECT_EQ(result.outcome.text, "Forbidden");
+    EXPECT_EQ(share.resolves, kMostRenewalsInRow);
+    EXPECT_TRUE(File().empty());
+  }
+}
+
+// A new resolve that may pass is retried as a range's failure is; one that cannot ends the
+// transfer with its own outcome, keeping every byte that came before.
+TEST_F(RenewalTest, AFailedRenewalIsRetriedOnlyWhenItMayPass) {
+  const AddressRenewal down{MakeOutcome(OutcomeCode::kCannotConnect), 0};
+  const AddressRenewal busy{{OutcomeCode::kHttpError, "Service Unavailable"}, 503};
+  const AddressRenewal changed{MakeOutcome(OutcomeCode::kShareChanged), 200};
+  const struct {
+    const char* name;
+    std::deque<AddressRenewal> failures;
+    OutcomeCode outcome;
+    std::size_t pauses;
+  } cases[] = {
+      {"down, then back", {down, busy}, OutcomeCode::kComplete, 2},
+      {"down for good", {down, down, down}, OutcomeCode::kCannotConnect, 2},
+      {"another file", {changed}, OutcomeCode::kShareChanged, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(target);
+    requests.clear();
+    notices.clear();
+    done = 0;
+    share = {.lifetime = 150, .expired = Status(403, "Forbidden"), .failures = c.failures};
+
+    const TransferResult result = RunExpiring(1, {.retries = 2});
+
+    EXPECT_EQ(result.outcome.code, c.outcome);
+    EXPECT_EQ(notices.size(), c.pauses);
+    EXPECT_EQ(result.retries, static_cast<int>(c.pauses));
+    if (c.outcome == OutcomeCode::kComplete) {
+      EXPECT_EQ(File(), RemoteBytes(0, kTotal));
+    } else {
+      EXPECT_EQ(File(), RemoteBytes(0, 200));
+    }
+  }
 }
 
 }  // namespace

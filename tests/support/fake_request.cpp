@@ -133,6 +133,7 @@ ReplySoFar FakeRequest::Part(std::size_t bytes) const {
   for (const auto& [name, value] : {std::pair{"Content-Range", current_->contentRange},
                                     std::pair{"Content-Encoding", current_->contentEncoding},
                                     std::pair{"Content-Length", current_->contentLength},
+                                    std::pair{"Content-Type", current_->contentType},
                                     std::pair{"Retry-After", current_->retryAfter}}) {
     if (!value.empty()) {
       part.headers.emplace_back(name, value);

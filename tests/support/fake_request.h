@@ -20,6 +20,7 @@ struct FakeReply {
   Text contentRange;
   Text contentEncoding;
   Text contentLength;
+  Text contentType;
   Bytes body;
   // Measured on the fake clock from the send; a reply that never arrives is only timed out.
   std::int64_t arrivesAfterMs = 0;

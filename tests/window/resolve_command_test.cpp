@@ -134,7 +134,7 @@ TEST_F(ResolveCommandTest, ASecondResolveAddsABlockAndReplacesTheRecord) {
 }
 
 TEST_F(ResolveCommandTest, ARefusedConnectionEmptiesEverythingAndStillAppendsTheLines) {
-  resolved_ = {"old address", "old reply", "old name", "1", "old md5", "old name"};
+  resolved_ = {"old address", "old reply", "old name", "1", "old md5", "old name", "old link"};
   window_.unicodeTexts[Control::编辑框_名称] = "old name";
   const int closedPort = quorvane::test::FreeLoopbackPort();
   Resolve(kShare + "1qYsAmpL", "http://127.0.0.1:" + std::to_string(closedPort) + "/baidu/?url=");
@@ -148,7 +148,7 @@ TEST_F(ResolveCommandTest, BrokenRepliesLeaveTheirFieldsEmpty) {
                            "test-broken-drop", "no-such-link"}) {
     SCOPED_TRACE(code);
     window_ = RecordingWindow();
-    resolved_ = {"old address", "old reply", "old name", "1", "old md5", "old name"};
+    resolved_ = {"old address", "old reply", "old name", "1", "old md5", "old name", "old link"};
     Resolve(kShare + code);
     ExpectNothingResolved();
   }
