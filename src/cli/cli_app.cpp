@@ -194,9 +194,12 @@ int RunCli(int argc, char** argv) {
       ->capture_default_str();
   getCommand->add_flag("--no-verify", get.noVerify,
                        _("Do not compare the downloaded file with the resolved MD5"));
+  getCommand->add_flag("--no-refresh", get.noRefresh,
+                       _("When the download address stops working, end instead of resolving the "
+                         "share link again"));
   getCommand->add_flag("--json", get.json,
-                       _("Print one JSON object on stdout: the resolved fields, file, outcome and "
-                         "md5_verdict"));
+                       _("Print one JSON object on stdout: the resolved fields, file, outcome, "
+                         "md5_verdict, retries and refreshes"));
   AddConnectionsOption(*getCommand, get.connections);
   AddRetryOptions(*getCommand, get.retry);
   AddLimitRateOption(*getCommand, get.limitRate);

@@ -144,12 +144,21 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
   job.stopGraceMs = kInterruptGraceMs;
   job.expectedMd5 = known.md5;
   job.expectedSize = known.size;
+  if (known.renewAddress) {
+    job.renewAddress = [&common, &display, &known] {
+      if (!common.quiet) {
+        display.Finish();
+        PrintError(_("the download address stopped working; resolving the share link again"));
+      }
+      return known.renewAddress();
+    };
+  }
   TerminalObserver observer(common, display, fileUtf8);
   const DownloadResult result = DownloadFile(job, observer);
   const Outcome& transfer = result.outcome;
   display.Finish();
-  DownloadEnd end{kExitSuccess, transfer.code, result.md5Check.code, result.retries,
-                  result.target.utf8};
+  DownloadEnd end{kExitSuccess,   transfer.code,   result.md5Check.code,
+                  result.retries, result.renewals, result.target.utf8};
   if (result.md5Check.code == OutcomeCode::kMd5Mismatch) {
     // Every byte came, yet the file is not the one shared: never called complete.
     PrintMessage(stderr, _("Every byte arrived, but the file is not the one shared"));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,15 +31,18 @@ struct DownloadEnd {
   OutcomeCode transfer = OutcomeCode::kNone;
   OutcomeCode check = OutcomeCode::kNone;  // kNone when the file was not compared
   int retries = 0;                         // retries the transfer used
+  int renewals = 0;                        // times the address was renewed
   std::string file;                        // UTF-8: the file the download went to
 };
 
-// What is known of the remote file before its download: its MD5, its size (-1: unknown) and
-// the page it was found on (the share link).
+// What is known of the remote file before its download: its MD5, its size (-1: unknown), the
+// page it was found on (the share link), and where the address came from a share, how to ask
+// it for the address anew when it expires.
 struct KnownFacts {
   Text md5;
   std::int64_t size = -1;
   Text pageUrl;
+  std::function<AddressRenewal()> renewAddress = {};
 };
 
 // Downloads `url` into `fileUtf8` range by range, continuing what the file already holds once it

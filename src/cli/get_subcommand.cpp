@@ -13,7 +13,9 @@
 #include "download/create_folder.h"
 #include "download/md5_check.h"
 #include "download/space_need.h"
+#include "http/http_adapters.h"
 #include "resolve/safe_file_name.h"
+#include "resolve/share_renewal.h"
 #include "text/code_page.h"
 #include "text/folder_path.h"
 
@@ -76,15 +78,21 @@ int RunGet(const GetOptions& options, const CommonOptions& common) {
   if (name != resolved.unicodeFileName && !common.quiet && !options.json) {
     PrintMessage(stderr, FormatMessage(_("File: %s"), path.c_str()));
   }
+  KnownFacts known{options.noVerify ? Text() : resolved.fileMd5, StatedSize(resolved.fileSize),
+                   Cp936FromUtf8(options.link)};
+  const std::unique_ptr<PageClientBase> client = MakePageClient({}, common.proxy);
+  if (!options.noRefresh) {
+    // The fields reported at the end are those of the resolve that gave the last address.
+    known.renewAddress = [&client, &options, &resolved] {
+      return RenewFromShare(*client, Cp936FromUtf8(options.resolverBase), resolved, resolved);
+    };
+  }
   const DownloadEnd end = DownloadToFile(
       resolved.downloadAddress, Text(), path, std::nullopt, options.connections, options.retry,
-      options.limitRate, TargetLinks::kRefuse, ForeignFile::kNextFreeName,
-      {options.noVerify ? Text() : resolved.fileMd5, StatedSize(resolved.fileSize),
-       Cp936FromUtf8(options.link)},
-      common);
+      options.limitRate, TargetLinks::kRefuse, ForeignFile::kNextFreeName, known, common);
   if (options.json && end.transfer != OutcomeCode::kNone) {
     WriteText(stdout, GetJson(resolved, end.file, end.transfer,
-                              VerdictOf(options, resolved, end.check), end.retries) +
+                              VerdictOf(options, resolved, end.check), end.retries, end.renewals) +
                           "\n");
   }
   return end.exitCode;

@@ -139,12 +139,13 @@ std::string ResolveJson(const ResolvedFile& resolved) {
 }
 
 std::string GetJson(const ResolvedFile& resolved, const std::string& fileUtf8, OutcomeCode transfer,
-                    Md5Verdict verdict, int retries) {
+                    Md5Verdict verdict, int retries, int refreshes) {
   nlohmann::ordered_json object = ResolvedObject(resolved);
   object["file"] = fileUtf8;
   object["outcome"] = OutcomeCodeName(transfer);
   object["md5_verdict"] = Md5VerdictName(verdict);
   object["retries"] = retries;
+  object["refreshes"] = refreshes;
   return Dump(object);
 }
 

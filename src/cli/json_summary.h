@@ -26,9 +26,11 @@ enum class Md5Verdict {
 // address as UTF-8 strings (null where the reply had none).
 [[nodiscard]] std::string ResolveJson(const ResolvedFile& resolved);
 
-// `get --json`: the resolved fields, then the file's path, the transfer's outcome, the MD5
-// verdict and the number of retries the transfer used.
+// `get --json`: the resolved fields (of the last resolve), then the file's path, the transfer's
+// outcome, the MD5 verdict, the number of retries the transfer used and how many times its
+// address was refreshed from the share link.
 [[nodiscard]] std::string GetJson(const ResolvedFile& resolved, const std::string& fileUtf8,
-                                  OutcomeCode transfer, Md5Verdict verdict, int retries);
+                                  OutcomeCode transfer, Md5Verdict verdict, int retries,
+                                  int refreshes);
 
 }  // namespace quorvane

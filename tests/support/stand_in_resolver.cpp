@@ -18,6 +18,9 @@ StandInResolver::StandInResolver(const Options& options)
     argv.push_back("--sample-file");
     argv.push_back(options.sampleFile);
   }
+  argv.insert(argv.end(), {"--expire-after-bytes", std::to_string(options.expireAfterBytes),
+                           "--expire-after-seconds", std::to_string(options.expireAfterSeconds),
+                           "--expired-answer", options.expiredAnswer});
   process_ = ChildProcess::Start(argv, folder_ + "/log");
   started_ = process_.pid() > 0 && WaitForLoopbackPort(port_, std::chrono::seconds(20));
 }

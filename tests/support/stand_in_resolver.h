@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,12 @@ class StandInResolver {
  public:
   struct Options {
     std::string downloadBase = "http://127.0.0.1:1/files/";
-    std::string sampleFile;  // empty: the made-up sample file
+    std::string sampleFile = {};  // empty: the made-up sample file
+    // For the expiring links: when an address the stand-in hands out stops working (0: never),
+    // and what it then answers: "403", "404", "410" or "page".
+    std::int64_t expireAfterBytes = 0;
+    double expireAfterSeconds = 0;
+    std::string expiredAnswer = "403";
   };
 
   explicit StandInResolver(const Options& options);

@@ -21,6 +21,11 @@ Options:
                         MD5 are reported. Without it the sample link describes a made-up
                         file "样例文件.bin" of 1048576 zero bytes.
   --lifetime SECONDS    exit by itself after this many seconds (default 3600; 0: no limit)
+  --expire-after-bytes N, --expire-after-seconds T
+                        for the expiring links below: an address stops working once N bytes
+                        were served under it, or T seconds after it was handed out (0: never)
+  --expired-answer KIND what an expired address answers: 403 (default), 404, 410 or page (a
+                        200 sign-in page in text/html)
 
 Known links (all https://pan.baidu.com/s/<code>; "addr" is the download base followed by
 the file name):
@@ -49,6 +54,13 @@ the file name):
   test-broken-truncated a reply cut off inside the name
   test-broken-name      a name ending in an unpaired backslash; the other members are fine
   test-broken-drop      the connection is closed without any reply
+  test-expiring         the sample file (--sample-file required), served by this stand-in
+                        itself at /files/<n>/<name> with byte ranges: every resolve hands out
+                        a new address n, which expires as the options above say
+  test-expiring-resized the same, but every resolve after the first states a size one byte
+                        larger (another file)
+  test-expiring-then-down  the same, but every resolve after the first is a connection closed
+                        without any reply (the service is down)
 
 Any other link: {"errno": "-1", "message": "unknown link"} (no member the program reads).
 """
@@ -59,6 +71,7 @@ import http.server
 import os
 import sys
 import threading
+import time
 import urllib.parse
 
 SHARE_PREFIX = "https://pan.baidu.com/s/"
@@ -132,10 +145,11 @@ SAMPLE_CODE:
       : named(".."),
         "test-name-control" : named("a\\u0009b\\u000ac"),
                               "test-name-trail-byte" : named("\\u6dfa.txt"),
-        "test-name-hangul" : reply(("name", "\\ud55c\\uad6d\\uc5b4.mp4"), ("size", str(size)),
-                                   ("download", addr(name)), ("md5", md5), ("status", "ok")),
-                                                       "test-broken-empty" : "",
-                                                                             "test-broken-html"
+                                                       "test-name-hangul"
+      : reply(("name", "\\ud55c\\uad6d\\uc5b4.mp4"), ("size", str(size)), ("download", addr(name)),
+              ("md5", md5), ("status", "ok")),
+        "test-broken-empty" : "",
+                              "test-broken-html"
       : "<html><body><h1>502 Bad Gateway</h1></body></html>",
         "test-broken-truncated" : '{"name": "\\u6837\\u4f8b',
                                   "test-broken-name"
@@ -152,35 +166,156 @@ def sample_named_reply(download_base, sample_file, given_name):
                  ("status", "ok"))
 
 
+EXPIRING = SHARE_PREFIX + "test-expiring"
+FILES_PREFIX = "/files/"
+
+
+class ExpiringAddresses:
+    """The addresses of the expiring links: one per resolve, each with the bytes served under it
+    and the time it was handed out."""
+
+    def __init__(self, port, sample_file, after_bytes, after_seconds, answer):
+        self.port = port
+        self.sample_file = sample_file
+        self.after_bytes = after_bytes
+        self.after_seconds = after_seconds
+        self.answer = answer
+        self.lock = threading.Lock()
+        self.handed_out = []  # [bytes served, monotonic time handed out]
+
+    def new_address(self):
+        with self.lock:
+            self.handed_out.append([0, time.monotonic()])
+            number = len(self.handed_out)
+        name = os.path.basename(self.sample_file)
+        return "http://127.0.0.1:%d%s%d/%s" % (self.port, FILES_PREFIX, number,
+                                               urllib.parse.quote(name))
+
+    def expired(self, number):
+        with self.lock:
+            served, since = self.handed_out[number - 1]
+        return ((self.after_bytes > 0 and served >= self.after_bytes) or
+                (self.after_seconds > 0 and time.monotonic() - since >= self.after_seconds))
+
+    def served(self, number, count):
+        with self.lock:
+            self.handed_out[number - 1][0] += count
+
+    def known(self, number):
+        with self.lock:
+            return 1 <= number <= len(self.handed_out)
+
+
+def expiring_reply(addresses, link):
+    """The reply to a resolve of an expiring link, or None when the service is to be down."""
+    first = not addresses.handed_out
+    if link == EXPIRING + "-then-down" and not first:
+        return None
+    name, size, md5 = sample_description(addresses.sample_file)
+    if link == EXPIRING + "-resized" and not first:
+        size += 1
+    return reply(("name", escape_name(name)), ("size", str(size)),
+                 ("download", addresses.new_address()), ("md5", md5), ("status", "ok"))
+
+
+def parse_range(header, size):
+    """First and last byte of a "bytes=a-b" or "bytes=a-" header, or None."""
+    if not header.startswith("bytes="):
+        return None
+    first, _, last = header[len("bytes="):].partition("-")
+    try:
+        first = int(first)
+        last = int(last) if last else size - 1
+    except ValueError:
+        return None
+    return first, min(last, size - 1)
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     replies = {}
     download_base = ""
     sample_file = ""
+    addresses = None
     prefix = "/baidu/?url="
+    protocol_version = "HTTP/1.1"
+
+    def drop(self):
+        self.close_connection = True
+        self.connection.shutdown(2)
+
+    def send_body(self, status, body, content_type="text/html; charset=utf-8"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def serve_file(self):
+        number_text, _, _ = self.path[len(FILES_PREFIX):].partition("/")
+        number = int(number_text) if number_text.isdigit() else 0
+        if not self.addresses or not self.addresses.known(number):
+            self.send_body(404, b"not found")
+            return
+        if self.addresses.expired(number):
+            answer = self.addresses.answer
+            if answer == "page":
+                self.send_body(200, b"<html><body>Please sign in again.</body></html>")
+            else:
+                self.send_body(int(answer), b"<html><body>This link has expired.</body></html>")
+            return
+        size = os.path.getsize(self.sample_file)
+        asked = parse_range(self.headers.get("Range", ""), size)
+        if asked is None or asked[0] >= size or asked[0] > asked[1]:
+            self.send_response(416)
+            self.send_header("Content-Range", "bytes */%d" % size)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        first, last = asked
+        self.send_response(206)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
+        self.send_header("Content-Length", str(last - first + 1))
+        self.end_headers()
+        with open(self.sample_file, "rb") as f:
+            f.seek(first)
+            left = last - first + 1
+            while left > 0:
+                block = f.read(min(left, 1 << 16))
+                if not block:
+                    break
+                self.wfile.write(block)
+                self.addresses.served(number, len(block))
+                left -= len(block)
 
     def do_GET(self):
         print("request " + self.path, flush=True)
+        if self.path.startswith(FILES_PREFIX):
+            try:
+                self.serve_file()
+            except (BrokenPipeError, ConnectionResetError):
+                self.close_connection = True
+            return
         if not self.path.startswith(self.prefix):
-            self.send_error(404)
+            self.send_body(404, b"not found")
             return
         link = self.path[len(self.prefix):]
         if link not in self.replies:
             link = urllib.parse.unquote(link)
         if link == SHARE_PREFIX + "test-broken-drop":
-            self.close_connection = True
-            self.connection.shutdown(2)
+            self.drop()
             return
-        if link.startswith(SAMPLE_NAMED):
+        if link.startswith(EXPIRING) and self.addresses:
+            body = expiring_reply(self.addresses, link)
+            if body is None:
+                self.drop()
+                return
+        elif link.startswith(SAMPLE_NAMED):
             body = sample_named_reply(self.download_base, self.sample_file,
                                       link[len(SAMPLE_NAMED):])
         else:
             body = self.replies.get(link, reply(("errno", "-1"), ("message", "unknown link")))
-        data = body.encode("ascii")
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
+        self.send_body(200, body.encode("ascii"))
 
     def log_message(self, format, *args):
         pass
@@ -192,11 +327,17 @@ def main():
     parser.add_argument("--download-base", default="http://127.0.0.1:8091/")
     parser.add_argument("--sample-file", default="")
     parser.add_argument("--lifetime", type=float, default=3600)
+    parser.add_argument("--expire-after-bytes", type=int, default=0)
+    parser.add_argument("--expire-after-seconds", type=float, default=0)
+    parser.add_argument("--expired-answer", choices=["403", "404", "410", "page"], default="403")
     args = parser.parse_args()
 
     Handler.replies = build_replies(args.download_base, args.sample_file)
     Handler.download_base = args.download_base
     Handler.sample_file = args.sample_file
+    if args.sample_file:
+        Handler.addresses = ExpiringAddresses(args.port, args.sample_file, args.expire_after_bytes,
+                                              args.expire_after_seconds, args.expired_answer)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     if args.lifetime > 0:
