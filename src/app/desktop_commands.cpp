@@ -95,7 +95,8 @@ void DesktopCommands::WhileWorking() {
   if (keepPaintedAndCatchEscape_() && work_ == Work::Download) {
     stopAsked_ = true;
   }
-  if (closing_ && work_ == Work::Resolve) {
+  // A download's page fetch is the renewal of its address, which the user's stop ends too.
+  if (work_ == Work::Resolve ? closing_ : stopAsked_) {
     abandonPageFetch_();
   }
 }
@@ -103,21 +104,27 @@ void DesktopCommands::WhileWorking() {
 void DesktopCommands::Download() {
   SaveSettings();
   const int connections = Connections();
+  const RenewAddress renew = [this](const LocalPath& targetPath) {
+    return RenewAddressCommand(pageClient_, *operations_, resolverBase_, Globals().resolvedFile,
+                               targetPath);
+  };
   if (connections > 1) {
     ParallelDownloadCommand(*operations_, Globals().resolvedFile,
                             {.connections = connections,
                              .makeRequest = makeConnection_,
                              .clock = clock_,
-                             .whileWaiting = [this] {
-                               WhileWorking();
-                               return stopAsked_;
-                             }});
+                             .whileWaiting =
+                                 [this] {
+                                   WhileWorking();
+                                   return stopAsked_;
+                                 },
+                             .renewAddress = renew});
     return;
   }
   // The transfer's own waits keep the window painted.
   DownloadCommand(
       *operations_, Globals().resolvedFile, *Globals().downloader, [this] { WhileWorking(); },
-      [this] { return stopAsked_; });
+      [this] { return stopAsked_; }, renew);
 }
 
 int DesktopCommands::Connections() {

@@ -91,7 +91,7 @@ LocalPath ChosenTargetFile(WindowOperations& window) {
 
 void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
                      RangeDownloader& downloader, const std::function<void()>& whileWaiting,
-                     const std::function<bool()>& stopAsked) {
+                     const std::function<bool()>& stopAsked, const RenewAddress& renewAddress) {
   if (!DownloadAddressReady(window, resolved)) {
     return;
   }
@@ -116,6 +116,10 @@ void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
   downloader.SetExpectedMd5(resolved.fileMd5, whileWaiting);
   downloader.SetExpectedSize(StatedSize(resolved.fileSize));
   downloader.SetStopRequest(stopAsked, kStopGraceMs);
+  if (renewAddress) {
+    downloader.SetAddressRenewal(
+        [&downloader, &renewAddress] { return renewAddress(downloader.targetPath()); });
+  }
   downloader.SetRetries(DefaultRetries(), [&window, &downloader, whileWaiting](
                                               const RetryNotice& notice, std::int64_t msLeft) {
     ShowRetry(window, downloader.targetPath(), notice, msLeft);

@@ -8,6 +8,7 @@
 #include "text/local_path.h"
 #include "text/text.h"
 #include "vocabulary/resolved_file.h"
+#include "window/renew_address_command.h"
 #include "window/window_operations.h"
 
 namespace quorvane {
@@ -50,9 +51,11 @@ inline constexpr std::int64_t kStopGraceMs = 5000;
 // result on a second line. `whileWaiting` is called now and then during a pause before a retry
 // and during that check, so that the window stays painted; it may Abort the downloader.
 // `stopAsked` is asked before every wait: once it holds, the range on its way has kStopGraceMs
-// to arrive and no other is asked for.
+// to arrive and no other is asked for. An address that stops working is renewed through
+// `renewAddress` where there is one.
 void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
                      RangeDownloader& downloader, const std::function<void()>& whileWaiting = {},
-                     const std::function<bool()>& stopAsked = {});
+                     const std::function<bool()>& stopAsked = {},
+                     const RenewAddress& renewAddress = {});
 
 }  // namespace quorvane

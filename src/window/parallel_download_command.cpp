@@ -66,6 +66,8 @@ class ProgressText : public DownloadObserver {
 
   void Hashing() override { static_cast<void>(WhileWaiting()); }
 
+  [[nodiscard]] const LocalPath& path() const { return path_; }
+
  private:
   bool WhileWaiting() { return whileWaiting_ && whileWaiting_(); }
 
@@ -117,6 +119,9 @@ void ParallelDownloadCommand(WindowOperations& window, const ResolvedFile& resol
   job.foreignFile = ForeignFile::kNextFreeName;
   job.expectedSize = StatedSize(resolved.fileSize);
   ProgressText display(window, job.target, *how.clock, how.whileWaiting);
+  if (how.renewAddress) {
+    job.renewAddress = [&how, &display] { return how.renewAddress(display.path()); };
+  }
   const DownloadResult result = DownloadFile(job, display);
   OnFinished(window, resolved.downloadAddress, 0,
              FinishedMessage(result.outcome.text, result.md5Check, job.target, result.target), 0);

@@ -6,6 +6,7 @@
 #include "download/clock.h"
 #include "download/http_request.h"
 #include "vocabulary/resolved_file.h"
+#include "window/renew_address_command.h"
 #include "window/window_operations.h"
 
 namespace quorvane {
@@ -20,6 +21,9 @@ struct ParallelDownload {
   // Called about every 50 ms on the calling thread while the transfer runs and while the
   // finished file is checked, so that the window stays painted; true asks the transfer to stop.
   std::function<bool()> whileWaiting;
+  // Asked for a new address when the address stops working; empty: such a failure ends the
+  // download.
+  RenewAddress renewAddress = {};
 };
 
 // The download button with several connections: the same steps, texts, retries and MD5 check as

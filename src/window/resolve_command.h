@@ -14,4 +14,8 @@ namespace quorvane {
 void ResolveCommand(HttpClient& client, WindowOperations& window, ResolvedFile& resolved,
                     const Text& resolverBase);
 
+// Appends the resolve's four labelled lines to the result box, each apart from the next by an
+// empty line.
+void AppendResultLines(WindowOperations& window, const ResolvedFile& resolved);
+
 }  // namespace quorvane
