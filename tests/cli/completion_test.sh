@@ -35,7 +35,7 @@ cases=(
   "quorvane-cli |--help --version -h download fetch get resolve"
   "quorvane-cli g|get"
   "quorvane-cli download --|--chunk-kb --connections --help --limit-rate --noproxy --output --proxy --quiet --referrer --retries --stall-timeout"
-  "quorvane-cli get --|--connections --dir --help --json --limit-rate --no-verify --noproxy --proxy --quiet --resolver --retries --stall-timeout"
+  "quorvane-cli get --|--connections --dir --help --json --limit-rate --no-refresh --no-verify --noproxy --proxy --quiet --resolver --retries --stall-timeout"
   "quorvane-cli get --limit-rate |1.5m 100k 10m 1m 500k"
   "quorvane-cli download --limit-rate 1|1.5m 100k 10m 1m"
   "quorvane-cli fetch --no|--no-redirect --noproxy"

@@ -38,6 +38,8 @@ TEST(ExitCodeFor, GivesEachOutcomeTheExitCodeOfItsCause) {
       {kBodyLengthMismatch, 6},
       {kTotalChanged, 6},
       {kLocalLengthDiffers, 6},
+      {kShareChanged, 6},
+      {kNoNewAddress, 5},
       {kNotAPrefix, 3},
       {kWriteFailed, 3},
       {kTimedOut, 4},
