@@ -57,9 +57,10 @@ int main(int argc, char** argv) {
   const int targetPort = std::atoi(argv[2]);
   const auto cutBytes = static_cast<std::size_t>(std::atoll(argv[3]));
 
-  return RunLoopbackRelay(listenPort, targetPort, "flaky_link", [cutBytes](int client, int server) {
-    std::thread up(Copy, client, server, static_cast<std::size_t>(-1), server);
-    Copy(server, client, cutBytes, client);
-    up.join();
-  });
+  return RunLoopbackRelay(
+      listenPort, targetPort, "flaky_link", [cutBytes](long, int client, int server) {
+        std::thread up(Copy, client, server, static_cast<std::size_t>(-1), server);
+        Copy(server, client, cutBytes, client);
+        up.join();
+      });
 }

@@ -1,12 +1,16 @@
 // A long link on loopback, for bench/run-link-bench: a TCP proxy that holds every byte for a
 // fixed time in each direction, so that a round trip costs twice that time.
 //
-//   link_emulator LISTEN_PORT TARGET_PORT DELAY_MS [RATE]
+//   link_emulator LISTEN_PORT TARGET_PORT DELAY_MS [RATE [EVERY FRACTION]]
 //
 // Listens on 127.0.0.1:LISTEN_PORT and joins each connection to 127.0.0.1:TARGET_PORT. With
 // RATE (bytes a second), each connection carries at most that towards the client, evenly, with
 // no credit for the time it stood idle: a per-connection cap without the burst that nginx's
-// limit_rate grants every new request. It
+// limit_rate grants every new request. With EVERY and FRACTION the line is uneven, as when a
+// CDN hands some connections to a busy node or a carrier throttles one flow: the EVERY-th
+// connection accepted, and every EVERY-th after it, is capped at FRACTION × RATE instead
+// (`4 0.1`: connections 4, 8, 12, ... carry a tenth of the others). Connections are counted
+// from 1 as the emulator accepts them, so a fresh emulator starts the count again. It
 // prints "ready" once it listens, and runs until it is killed. At most kQueueLimit bytes wait in
 // each direction of a connection; a full queue stops reading, so TCP's flow control still works
 // end to end.
@@ -138,16 +142,26 @@ void Carry(int client, int server, std::chrono::milliseconds delay, double rate)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: %s LISTEN_PORT TARGET_PORT DELAY_MS [RATE]\n", argv[0]);
+  if (argc != 4 && argc != 5 && argc != 7) {
+    std::fprintf(stderr, "usage: %s LISTEN_PORT TARGET_PORT DELAY_MS [RATE [EVERY FRACTION]]\n",
+                 argv[0]);
     return 2;
   }
   const int listenPort = std::atoi(argv[1]);
   const int targetPort = std::atoi(argv[2]);
   const std::chrono::milliseconds delay(std::atoi(argv[3]));
-  const double rate = argc == 5 ? std::atof(argv[4]) : 0;
+  const double rate = argc >= 5 ? std::atof(argv[4]) : 0;
+  const long every = argc == 7 ? std::atol(argv[5]) : 0;
+  const double fraction = argc == 7 ? std::atof(argv[6]) : 1;
+  if (argc == 7 && (rate <= 0 || every < 1 || fraction <= 0)) {
+    std::fprintf(stderr, "%s: an uneven line needs RATE > 0, EVERY >= 1 and FRACTION > 0\n",
+                 argv[0]);
+    return 2;
+  }
 
-  return RunLoopbackRelay(
-      listenPort, targetPort, "link_emulator",
-      [delay, rate](int client, int server) { Carry(client, server, delay, rate); });
+  return RunLoopbackRelay(listenPort, targetPort, "link_emulator",
+                          [delay, rate, every, fraction](long number, int client, int server) {
+                            const bool slow = every > 0 && number % every == 0;
+                            Carry(client, server, delay, slow ? fraction * rate : rate);
+                          });
 }

@@ -38,7 +38,7 @@ void NoDelay(int fd) {
 }  // namespace
 
 int RunLoopbackRelay(int listenPort, int targetPort, const char* program,
-                     std::function<void(int client, int server)> carry) {
+                     std::function<void(long number, int client, int server)> carry) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   const int on = 1;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -50,10 +50,12 @@ int RunLoopbackRelay(int listenPort, int targetPort, const char* program,
   }
   std::printf("ready\n");
   std::fflush(stdout);
+  long accepted = 0;
   for (;;) {
     const int client = accept(listener, nullptr, nullptr);
     if (client < 0) continue;
-    std::thread([client, targetPort, carry] {
+    const long number = ++accepted;
+    std::thread([number, client, targetPort, carry] {
       const int server = ConnectTo(targetPort);
       if (server < 0) {
         close(client);
@@ -61,7 +63,7 @@ int RunLoopbackRelay(int listenPort, int targetPort, const char* program,
       }
       NoDelay(client);
       NoDelay(server);
-      carry(client, server);
+      carry(number, client, server);
       close(server);
       close(client);
     }).detach();
