@@ -10,7 +10,8 @@ known link, its percent-decoded form is tried too). Replies are JSON-like texts 
 way the real service writes them: members as `"key": "value"` with one blank after each
 colon and after each separating comma, every value a quoted string, non-ASCII characters of
 the name as \uXXXX escapes. Each request target is printed to standard output as one line
-`request <target>`, so a test can check what was sent.
+`request <target>`, so a test can check what was sent; every reply of a file it serves itself
+is followed by a line `served <address number> <bytes sent>`.
 
 Options:
   --port P              port on 127.0.0.1 (default 8090)
@@ -277,16 +278,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
         self.send_header("Content-Length", str(last - first + 1))
         self.end_headers()
+        sent = 0
         with open(self.sample_file, "rb") as f:
             f.seek(first)
             left = last - first + 1
-            while left > 0:
-                block = f.read(min(left, 1 << 16))
-                if not block:
-                    break
-                self.wfile.write(block)
-                self.addresses.served(number, len(block))
-                left -= len(block)
+            try:
+                while left > 0:
+                    block = f.read(min(left, 1 << 16))
+                    if not block:
+                        break
+                    self.wfile.write(block)
+                    self.addresses.served(number, len(block))
+                    sent += len(block)
+                    left -= len(block)
+            finally:
+                print("served %d %d" % (number, sent), flush=True)
 
     def do_GET(self):
         print("request " + self.path, flush=True)
