@@ -127,8 +127,10 @@ bool SaysAddressExpired(int status, const Text& contentType) {
     case 404:  // Not Found
     case 410:  // Gone
       return true;
-    default:
+    case 200:  // a whole page where a range was asked for, such as a sign-in page
       return ToLowerCase(TrimSpaces(contentType)).starts_with("text/html");
+    default:
+      return false;
   }
 }
 

@@ -17,8 +17,8 @@ void SendRangeRequest(HttpRequest& request, const Text& url, const Text& referre
 [[nodiscard]] bool IsIdentityEncoding(const Text& contentEncoding);
 
 // Whether a reply that failed the range checks says that its address no longer leads to the
-// file: 401, 403, 404 or 410, or a page (text/html) where the file's bytes were asked for, as a
-// signed address that has expired is answered.
+// file: 401, 403, 404 or 410, or a page (200, text/html) where the file's bytes were asked for, as
+// a signed address that has expired is answered.
 [[nodiscard]] bool SaysAddressExpired(int status, const Text& contentType);
 
 // The same GET for the whole file, for a server that sends no ranges.
