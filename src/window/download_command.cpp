@@ -1,5 +1,7 @@
 #include "window/download_command.h"
 
+#include <utility>
+
 #include "download/create_folder.h"
 #include "download/outcome.h"
 #include "download/range_sizes.h"
@@ -116,10 +118,12 @@ void DownloadCommand(WindowOperations& window, const ResolvedFile& resolved,
   downloader.SetExpectedMd5(resolved.fileMd5, whileWaiting);
   downloader.SetExpectedSize(StatedSize(resolved.fileSize));
   downloader.SetStopRequest(stopAsked, kStopGraceMs);
+  // The downloader keeps it past this click, so it holds the renewal by value; none clears it.
+  std::function<AddressRenewal()> renew;
   if (renewAddress) {
-    downloader.SetAddressRenewal(
-        [&downloader, &renewAddress] { return renewAddress(downloader.targetPath()); });
+    renew = [&downloader, renewAddress] { return renewAddress(downloader.targetPath()); };
   }
+  downloader.SetAddressRenewal(std::move(renew));
   downloader.SetRetries(DefaultRetries(), [&window, &downloader, whileWaiting](
                                               const RetryNotice& notice, std::int64_t msLeft) {
     ShowRetry(window, downloader.targetPath(), notice, msLeft);
