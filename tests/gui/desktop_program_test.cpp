@@ -425,6 +425,13 @@ class DesktopProgramTest : public ::testing::Test {
     return message;
   }
 
+  // Closes the message box with which a copy button confirms, leaving the clipboard as it is.
+  void CloseCopyConfirmation() {
+    const std::string box = WaitForMessageBox(30s);
+    ASSERT_NE(box, "");
+    CloseBox(box);
+  }
+
   // The pixels of `area` as the screen shows them.
   std::string Capture(const Geometry& area) {
     const std::string picture = folder_ + "/capture.rgb";
@@ -653,6 +660,66 @@ TEST_F(DesktopProgramTest, FourConnectionsDownloadByteForByteAndEscapeKeepsAPref
   }
   EXPECT_GE(connections.size(), 4u);
   CloseAndExpectANormalEnd();
+}
+
+// The share's address stops working on the way, as the service's addresses do: one click still
+// brings the file byte for byte, with one message at the end, and the result box and the copy
+// command then give the address that worked last. The stand-in numbers the addresses it hands
+// out; one connection fetches 20 KB at a time, so a new address every MiB means two renewals,
+// and four connections meet the first address expired after their short first range.
+TEST_F(DesktopProgramTest, OneClickCompletesAShareWhoseAddressExpiresOnTheWay) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const struct {
+    int connections;
+    std::size_t size;
+    std::int64_t expireAfterBytes;
+    int lastAddress;
+  } cases[] = {
+      {1, 2 * kMiB + kMiB / 2 + 1234, kMiB, 3},
+      {4, 64 * 1024 + 50000, 64 * 1024, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.connections) + " connection(s)");
+    std::string bytes(c.size, '\0');
+    std::mt19937 random(13);
+    for (char& byte : bytes) {
+      byte = static_cast<char>(random());
+    }
+    std::ofstream(sample_, std::ios::binary | std::ios::trunc) << bytes;
+    std::filesystem::remove(Downloaded());
+    StandInResolver::Options options;
+    options.sampleFile = sample_;
+    options.expireAfterBytes = c.expireAfterBytes;
+    resolver_.emplace(options);
+    ASSERT_TRUE(resolver_->started());
+    WriteSettings("[download]\nconnections=" + std::to_string(c.connections) +
+                  "\n[resolve]\nbase=" + resolver_->base() + "\n");
+    StartProgram(resolver_->base());
+    const std::string link = "https://pan.baidu.com/s/test-expiring";
+    CopyToClipboard(link);
+    std::this_thread::sleep_for(1500ms);
+    Resolve(link);
+    ShowDownloadPage();
+    ClickDownload();
+    const std::string box = ReadAndClose(WaitForMessageBox(60s));
+    EXPECT_TRUE(box.starts_with("下载完毕\r\n文件 MD5 校验通过：")) << box;
+    EXPECT_EQ(WaitForMessageBox(2500ms), "");
+    EXPECT_TRUE(ReadWholeFile(Downloaded()) == bytes);
+
+    const std::string address = "http://127.0.0.1:" + std::to_string(resolver_->port()) +
+                                "/files/" + std::to_string(c.lastAddress) + "/";
+    ShowPage(0);
+    Click(Control::一键复制);
+    CloseCopyConfirmation();
+    const std::string results = ClipboardText();
+    const std::size_t last = results.rfind("\r\n文件地址：");
+    ASSERT_NE(last, std::string::npos) << results;
+    EXPECT_EQ(results.find("\r\n文件地址：" + address, last), last) << results.substr(last);
+    Click(Control::一键地址);
+    CloseCopyConfirmation();
+    EXPECT_TRUE(ClipboardText().starts_with(address)) << ClipboardText();
+    CloseAndExpectANormalEnd();
+  }
 }
 
 // The count, the folder and the resolving service's base come from the settings file, and what

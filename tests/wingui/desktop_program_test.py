@@ -45,6 +45,7 @@ CLIENT = (3, 22)
 TAB_CONTROL = (7, 136)
 RESOLVE_BUTTON = (336 + 36, 32 + 12)
 COPY_ALL_BUTTON = (8 + 40, 289 + 10)
+COPY_ADDRESS_BUTTON = (99 + 40, 289 + 10)
 DOWNLOAD_BUTTON = (96 + 112, 247 + 20)
 # The credit line before the feedback link is wider than its box in the SimSun stand-in: the
 # link gives it the room its own text does not need, and starts where the credit line ends.
@@ -503,6 +504,57 @@ class DesktopProgramTest(unittest.TestCase):
         # More requests than ranges: connections were cut on the way.
         ranges = len(self.sample.read_bytes()) // RANGE + 1
         self.assertGreater(len(list(requests.iterdir())), ranges)
+        self.close_and_expect_a_normal_end()
+
+    def test_one_click_completes_a_share_whose_address_expires_on_the_way(self):
+        """The stand-in serves the share itself and hands out a new address at every resolve,
+        numbered, each stopping after a MiB: one click still brings the file byte for byte,
+        renewing the address at least twice, with one message at the end; the result box and
+        the copy command then give the address that worked last."""
+        sample = self.folder / "expiring" / SAMPLE_NAME
+        sample.parent.mkdir()
+        sample.write_bytes(random.Random(13).randbytes(5 * 512 * 1024 + 1234))
+        resolver_port = free_port()
+        self.resolver_log = self.folder / "expiring-resolver.log"
+        with open(self.resolver_log, "wb") as log:
+            resolver = subprocess.Popen(
+                ["python3", str(SUPPORT / "stand_in_resolver.py"), "--port", str(resolver_port),
+                 "--sample-file", str(sample), "--expire-after-bytes", str(1024 * 1024),
+                 "--lifetime", "300"], stdout=log, stderr=subprocess.STDOUT)
+        self.addCleanup(stop, resolver)
+        self.assertTrue(wait_until(lambda: listening(resolver_port), 15))
+        link = "https://pan.baidu.com/s/test-expiring"
+        self.start_program(resolver_port)
+        self.copy_to_clipboard(link)
+        time.sleep(2.5)
+        # The first click after the clipboard changed may be dropped under Wine: click until the
+        # service is asked, then let the reply arrive as resolve() does.
+        def clicked():
+            self.click_page(RESOLVE_BUTTON)
+            return wait_until(lambda: link in self.resolved(), 5)
+        self.assertTrue(wait_until(clicked, 30, step=0), self.resolved())
+        self.show_page(1)
+        resolves = len(self.resolved())
+        self.click_page(DOWNLOAD_BUTTON)
+        self.close_box(self.wait_for_message_box(120))
+        self.assertFalse(wait_until(
+            lambda: [w for w in program_windows() if w[1].endswith("：")], 2.5, step=0.3))
+        self.assertEqual(self.downloaded().read_bytes(), sample.read_bytes())
+        # Every resolve, the renewals included, handed out the next number.
+        last = len(self.resolved())
+        self.assertGreaterEqual(last, resolves + 2)
+
+        address = f"http://127.0.0.1:{resolver_port}/files/{last}/"
+        self.show_page(0)
+        self.click_page(COPY_ALL_BUTTON)
+        self.close_box(self.wait_for_message_box(30))
+        results = clipboard_text().replace("\r\n", "\n")
+        line = results.rfind("\n文件地址：")
+        self.assertNotEqual(line, -1, results)
+        self.assertTrue(results[line:].startswith(f"\n文件地址：{address}"), results[line:])
+        self.click_page(COPY_ADDRESS_BUTTON)
+        self.close_box(self.wait_for_message_box(30))
+        self.assertTrue(clipboard_text().startswith(address), clipboard_text())
         self.close_and_expect_a_normal_end()
 
     def test_the_system_proxy_carries_the_resolve_and_the_download(self):
