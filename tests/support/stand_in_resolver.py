@@ -167,6 +167,16 @@ def sample_named_reply(download_base, sample_file, given_name):
                  ("status", "ok"))
 
 
+OUTPUT_LOCK = threading.Lock()
+
+
+def say(line):
+    """One whole line on standard output, never mixed with another thread's."""
+    with OUTPUT_LOCK:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
+
+
 EXPIRING = SHARE_PREFIX + "test-expiring"
 FILES_PREFIX = "/files/"
 
@@ -183,6 +193,8 @@ class ExpiringAddresses:
         self.answer = answer
         self.lock = threading.Lock()
         self.handed_out = []  # [bytes served, monotonic time handed out]
+        # Worked out once: hashing a large sample at every resolve would be most of its time.
+        self.description = sample_description(sample_file)
 
     def new_address(self):
         with self.lock:
@@ -212,7 +224,7 @@ def expiring_reply(addresses, link):
     first = not addresses.handed_out
     if link == EXPIRING + "-then-down" and not first:
         return None
-    name, size, md5 = sample_description(addresses.sample_file)
+    name, size, md5 = addresses.description
     if link == EXPIRING + "-resized" and not first:
         size += 1
     return reply(("name", escape_name(name)), ("size", str(size)),
@@ -292,10 +304,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     sent += len(block)
                     left -= len(block)
             finally:
-                print("served %d %d" % (number, sent), flush=True)
+                say("served %d %d" % (number, sent))
 
     def do_GET(self):
-        print("request " + self.path, flush=True)
+        say("request " + self.path)
         if self.path.startswith(FILES_PREFIX):
             try:
                 self.serve_file()
