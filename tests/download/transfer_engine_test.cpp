@@ -509,11 +509,11 @@ TEST_F(EngineTest, WithAStoreABodyPastItsRangeOrAFullStoreEnds) {
 
 // Connections whose replies come in at the speeds of `speeds` (bytes a second), ranges long
 // enough that their speeds are measured before they are in.
-class SlowConnectionTest : public EngineTest {
+class SlowConnectionEngineTest : public EngineTest {
  protected:
   static constexpr std::int64_t kLong = 20000;
 
-  SlowConnectionTest() {
+  SlowConnectionEngineTest() {
     rangeBytes = 1000;
     waitStepMs = 100;
   }
@@ -536,7 +536,7 @@ class SlowConnectionTest : public EngineTest {
 // A connection whose replies come in at a twentieth of its peers' is replaced, as often as it
 // lags, with no retry counted or told however often that is: what its reply brought is kept
 // once, in memory or in a store, and only the rest of its range is asked for again.
-TEST_F(SlowConnectionTest, AConnectionFarSlowerThanItsPeersIsReplacedKeepingItsBytes) {
+TEST_F(SlowConnectionEngineTest, AConnectionFarSlowerThanItsPeersIsReplacedKeepingItsBytes) {
   const struct {
     const char* name;
     std::size_t slowRequests;  // of the connection's first requests
@@ -594,7 +594,7 @@ TEST_F(SlowConnectionTest, AConnectionFarSlowerThanItsPeersIsReplacedKeepingItsB
 
 // Connections that are all slow, or slower than one another by less than four times, or too
 // few to tell the typical speed from, are never replaced.
-TEST_F(SlowConnectionTest, ConnectionsAreNotReplacedWithoutPeersFarAhead) {
+TEST_F(SlowConnectionEngineTest, ConnectionsAreNotReplacedWithoutPeersFarAhead) {
   const struct {
     const char* name;
     std::vector<std::int64_t> speeds;
