@@ -507,6 +507,11 @@ TEST_F(EngineTest, WithAStoreABodyPastItsRangeOrAFullStoreEnds) {
   EXPECT_EQ(File(), RemoteBytes(0, 250));
 }
 
+ByteRange AskedRange(const SentRequest& sent) {
+  const std::string range = sent.Header("Range");
+  return {std::stoll(range.substr(6)), std::stoll(range.substr(range.find('-') + 1))};
+}
+
 // Connections whose replies come in at the speeds of `speeds` (bytes a second), ranges long
 // enough that their speeds are measured before they are in.
 class SlowConnectionEngineTest : public EngineTest {
@@ -522,7 +527,7 @@ class SlowConnectionEngineTest : public EngineTest {
     answer = [this, speeds](int connection, const SentRequest& sent) {
       FakeReply reply = ReplyToRange(sent, kLong);
       reply.bytesPerSecond = speeds[static_cast<std::size_t>(connection)];
-      if (slowFor && slowFor(connection, sent)) reply.bytesPerSecond = kSlow;
+      if (slowFor && slowFor(connection)) reply.bytesPerSecond = kSlow;
       return reply;
     };
     return Run(static_cast<int>(speeds.size()), retry);
@@ -530,7 +535,7 @@ class SlowConnectionEngineTest : public EngineTest {
 
   static constexpr std::int64_t kSlow = 25;
   // Which requests come in at kSlow instead.
-  std::function<bool(int, const SentRequest&)> slowFor;
+  std::function<bool(int connection)> slowFor;
 };
 
 // A connection whose replies come in at a twentieth of its peers' is replaced, as often as it
@@ -553,7 +558,7 @@ TEST_F(SlowConnectionEngineTest, AConnectionFarSlowerThanItsPeersIsReplacedKeepi
     notices.clear();
     done = 0;
     store = c.stored ? std::make_shared<MemoryStore>() : nullptr;
-    slowFor = [this, &c](int connection, const SentRequest&) {
+    slowFor = [this, &c](int connection) {
       return connection == 3 && requests[3]->sent.size() <= c.slowRequests;
     };
 
@@ -571,23 +576,18 @@ TEST_F(SlowConnectionEngineTest, AConnectionFarSlowerThanItsPeersIsReplacedKeepi
     // The rest of every replaced range is asked for past what came, and its start never again.
     std::vector<ByteRange> asked;
     for (const auto& request : requests) {
-      for (const SentRequest& sent : request->sent) {
-        const std::string range = sent.Header("Range");
-        asked.push_back(
-            {std::stoll(range.substr(6)), std::stoll(range.substr(range.find('-') + 1))});
-      }
+      for (const SentRequest& sent : request->sent) asked.push_back(AskedRange(sent));
     }
+    const auto count = [&asked](auto which) {
+      return std::count_if(asked.begin(), asked.end(), which);
+    };
     const std::size_t replaced = std::min<std::size_t>(requests[3]->sent.size(), c.slowRequests);
     for (std::size_t i = 0; i < replaced; ++i) {
-      const std::string range = requests[3]->sent[i].Header("Range");
-      const std::int64_t first = std::stoll(range.substr(6));
-      const std::int64_t last = std::stoll(range.substr(range.find('-') + 1));
-      const auto from = [&](auto inside) {
-        return std::count_if(asked.begin(), asked.end(), inside);
-      };
-      EXPECT_EQ(from([&](const ByteRange& r) { return r.first == first; }), 1) << range;
-      EXPECT_GE(from([&](const ByteRange& r) { return r.first > first && r.first <= last; }), 1)
-          << range;
+      const ByteRange cut = AskedRange(requests[3]->sent[i]);
+      SCOPED_TRACE(requests[3]->sent[i].Header("Range"));
+      EXPECT_EQ(count([&](const ByteRange& r) { return r.first == cut.first; }), 1);
+      EXPECT_GE(
+          count([&](const ByteRange& r) { return r.first > cut.first && r.first <= cut.last; }), 1);
     }
   }
 }
