@@ -8,6 +8,7 @@
 #include "download/range_store.h"
 #include "download/reply_wait.h"
 #include "download/retry_policy.h"
+#include "download/slow_connection.h"
 
 namespace quorvane {
 
@@ -24,6 +25,8 @@ struct Connection {
   }
 
   std::shared_ptr<HttpRequest> request;
+  // Its place among the transfer's connections.
+  int index = 0;
   Phase phase = Phase::kIdle;
   // What it holds of the plan, and the first byte of it not yet in.
   ByteRange range{};
@@ -33,6 +36,9 @@ struct Connection {
   std::shared_ptr<RangeSink> sink;
   std::int64_t pauseUntil = 0;
   FailureRun failures;
+  ConnectionSpeed speed;
+  // Its speed is among its peers'.
+  bool speedShown = false;
   // The renewal the address of its request came from, from 0.
   int addressNumber = 0;
 };

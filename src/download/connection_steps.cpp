@@ -64,6 +64,7 @@ bool SendNext(TransferState& state, Connection& c) {
   }
   const Transfer& t = state.transfer;
   SendRangeRequest(*c.request, url, t.referrer, c.offset, c.range.last);
+  c.speed.Sent(t.clock->NowMs());
   c.wait.Sent(t.clock->NowMs(),
               RequestTimeoutMs(c.range.last - c.offset + 1, t.rateLimit, t.connections),
               t.retry.stallMs);
@@ -71,10 +72,39 @@ bool SendNext(TransferState& state, Connection& c) {
   return true;
 }
 
-// One pass of the wait for a reply: its arrival, the time-out and the stall limit, then the
-// stop, then a wait of one step.
+// Whether the reply under way comes in far slower than its peers'; its speed is shown to them.
+bool Lags(TransferState& state, Connection& c) {
+  const std::optional<std::int64_t> perSecond = c.speed.PerSecond();
+  c.speedShown = perSecond.has_value();
+  std::lock_guard lock(state.mutex);
+  state.speeds.Set(c.index, perSecond);
+  return !state.WindingDown() && state.speeds.Lags(c.index);
+}
+
+// Like a stall, but no failure: what came is kept, and the rest goes out again at once. The
+// abort drops the connection, so the next request opens another; measured afresh, it is judged
+// again only after a few seconds, so a connection is not replaced over and over.
+void Replace(TransferState& state, Connection& c) {
+  const ReplySoFar part = c.request->PartialReply();
+  c.request->Abort();
+  const std::int64_t sunk = c.CloseSink();
+  c.speed.Restart();
+  ReplyTooSlow(state, c, part, sunk);
+}
+
+// A connection that does not fetch has no speed to compare.
+void HideSpeed(TransferState& state, Connection& c) {
+  c.speedShown = false;
+  std::lock_guard lock(state.mutex);
+  state.speeds.Set(c.index, std::nullopt);
+}
+
+// One pass of the wait for a reply: its arrival, the time-out and the stall limit, a reply far
+// slower than its peers', then the stop, then a wait of one step.
 void Await(TransferState& state, Connection& c, bool callingThread) {
-  switch (c.wait.Check(*c.request, state.transfer.clock->NowMs())) {
+  const std::int64_t now = state.transfer.clock->NowMs();
+  c.speed.Sample(now, c.request->BytesReceived());
+  switch (c.wait.Check(*c.request, now)) {
     case ReplyWait::State::kArrived:
       ReplyArrived(state, c);
       return;
@@ -89,6 +119,10 @@ void Await(TransferState& state, Connection& c, bool callingThread) {
     }
     case ReplyWait::State::kWaiting:
       break;
+  }
+  if (Lags(state, c)) {
+    Replace(state, c);
+    return;
   }
   if (StopAsked(state, callingThread)) {
     // A stop from the calling thread has stopped the request already.
@@ -157,9 +191,7 @@ bool AwaitAddress(TransferState& state, Connection& c, bool callingThread) {
   return true;
 }
 
-}  // namespace
-
-bool StepConnection(TransferState& state, Connection& c, bool callingThread) {
+bool Step(TransferState& state, Connection& c, bool callingThread) {
   switch (c.phase) {
     case Phase::kIdle:
       return SendNext(state, c);
@@ -175,6 +207,14 @@ bool StepConnection(TransferState& state, Connection& c, bool callingThread) {
       break;
   }
   return false;
+}
+
+}  // namespace
+
+bool StepConnection(TransferState& state, Connection& c, bool callingThread) {
+  const bool worked = Step(state, c, callingThread);
+  if (c.speedShown && c.phase != Phase::kIdle && c.phase != Phase::kAwaiting) HideSpeed(state, c);
+  return worked;
 }
 
 }  // namespace quorvane

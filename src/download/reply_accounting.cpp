@@ -201,4 +201,17 @@ void ReplyTimedOut(TransferState& state, Connection& c, const ReplySoFar& part, 
   Failed(state, c, outcome, part.status, RetryAfterMs(part.Header("Retry-After")));
 }
 
+void ReplyTooSlow(TransferState& state, Connection& c, const ReplySoFar& part, std::int64_t sunk) {
+  Outcome outcome;
+  Harvest(state, c, part, sunk, outcome);
+  if (outcome.code != OutcomeCode::kNone) {
+    Failed(state, c, outcome, part.status, RetryAfterMs(part.Header("Retry-After")));
+    return;
+  }
+  std::lock_guard lock(state.mutex);
+  state.plan.HandBack({c.offset, c.range.last});
+  c.phase = Phase::kIdle;
+  state.changed.notify_all();
+}
+
 }  // namespace quorvane

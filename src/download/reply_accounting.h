@@ -19,4 +19,10 @@ void ReplyArrived(TransferState& state, Connection& connection);
 void ReplyTimedOut(TransferState& state, Connection& connection, const ReplySoFar& part,
                    std::int64_t sunk);
 
+// The request on `connection` was aborted for coming in far slower than its peers': what it
+// brought is kept as above, and the rest of its range is asked for again at once, with no
+// retry counted, unless what it brought fails the checks.
+void ReplyTooSlow(TransferState& state, Connection& connection, const ReplySoFar& part,
+                  std::int64_t sunk);
+
 }  // namespace quorvane

@@ -128,6 +128,7 @@ TransferResult RunTransfer(const Transfer& transfer, AppendFile& file) {
     if (!request) break;
     connections.emplace_back();
     connections.back().request = std::move(request);
+    connections.back().index = i;
   }
   if (connections.empty()) return {MakeOutcome(OutcomeCode::kNotInitialised)};
   TransferState state(transfer, file);

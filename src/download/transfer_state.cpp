@@ -38,6 +38,7 @@ TransferState::TransferState(const Transfer& settings, AppendFile& target)
       plan(target.Length(), settings.rangeBytes, FirstRangeBytes(settings), AheadRanges(settings),
            settings.connections, settings.connections > 1,
            settings.store ? TailRangeBytes(settings) : 0),
+      speeds(settings.connections),
       file(target),
       ring(MakeRing(settings)),
       writer(target, ring),

@@ -14,6 +14,7 @@
 #include "download/outcome.h"
 #include "download/range_plan.h"
 #include "download/range_store.h"
+#include "download/slow_connection.h"
 #include "download/transfer_engine.h"
 #include "text/text.h"
 
@@ -44,6 +45,7 @@ struct TransferState {
   // it between steps without the lock.
   std::atomic<std::int64_t> windDownSince = -1;
   RangePlan plan;
+  PeerSpeeds speeds;
   const AppendFile& file;
   std::shared_ptr<RangeRing> ring;
   InOrderWriter writer;

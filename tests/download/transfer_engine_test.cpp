@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "download/content_range.h"
 #include "download/target_file.h"
 #include "support/child_process.h"
 #include "support/fake_clock.h"
@@ -85,8 +88,8 @@ class EngineTest : public ::testing::Test {
     transfer.clock = clock;
     transfer.url = "http://127.0.0.1/file.bin";
     transfer.connections = connections;
-    transfer.rangeBytes = kRange;
-    transfer.firstRangeBytes = connections > 1 ? kRange / 2 : kRange;
+    transfer.rangeBytes = rangeBytes;
+    transfer.firstRangeBytes = connections > 1 ? rangeBytes / 2 : rangeBytes;
     transfer.retry = retry;
     transfer.waitStepMs = waitStepMs;
     transfer.store = store;
@@ -128,6 +131,7 @@ class EngineTest : public ::testing::Test {
   };
   std::vector<std::shared_ptr<FakeRequest>> requests;
   std::shared_ptr<MemoryStore> store;
+  std::int64_t rangeBytes = kRange;
   int waitStepMs = 1000;
   std::vector<RetryNotice> notices;
   std::function<void(std::int64_t)> insidePause;
@@ -501,6 +505,114 @@ TEST_F(EngineTest, WithAStoreABodyPastItsRangeOrAFullStoreEnds) {
   EXPECT_EQ(full.outcome.code, OutcomeCode::kWriteFailed);
   EXPECT_EQ(full.outcome.systemReason, "No space left on device");
   EXPECT_EQ(File(), RemoteBytes(0, 250));
+}
+
+ByteRange AskedRange(const SentRequest& sent) {
+  const std::string range = sent.Header("Range");
+  return {std::stoll(range.substr(6)), std::stoll(range.substr(range.find('-') + 1))};
+}
+
+// Connections whose replies come in at the speeds of `speeds` (bytes a second), ranges long
+// enough that their speeds are measured before they are in.
+class SlowConnectionEngineTest : public EngineTest {
+ protected:
+  static constexpr std::int64_t kLong = 20000;
+
+  SlowConnectionEngineTest() {
+    rangeBytes = 1000;
+    waitStepMs = 100;
+  }
+
+  TransferResult RunAt(std::vector<std::int64_t> speeds, RetrySettings retry = {}) {
+    answer = [this, speeds](int connection, const SentRequest& sent) {
+      FakeReply reply = ReplyToRange(sent, kLong);
+      reply.bytesPerSecond = speeds[static_cast<std::size_t>(connection)];
+      if (slowFor && slowFor(connection)) reply.bytesPerSecond = kSlow;
+      return reply;
+    };
+    return Run(static_cast<int>(speeds.size()), retry);
+  }
+
+  static constexpr std::int64_t kSlow = 25;
+  // Which requests come in at kSlow instead.
+  std::function<bool(int connection)> slowFor;
+};
+
+// A connection whose replies come in at a twentieth of its peers' is replaced, as often as it
+// lags, with no retry counted or told however often that is: what its reply brought is kept
+// once, in memory or in a store, and only the rest of its range is asked for again.
+TEST_F(SlowConnectionEngineTest, AConnectionFarSlowerThanItsPeersIsReplacedKeepingItsBytes) {
+  const struct {
+    const char* name;
+    std::size_t slowRequests;  // of the connection's first requests
+    bool stored;
+    int fewestAborts;
+    int mostAborts;
+  } cases[] = {{"once", 1, false, 1, 1},
+               {"once, stored", 1, true, 1, 1},
+               {"always, past the retries", SIZE_MAX, false, 5, INT_MAX}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(target);
+    requests.clear();
+    notices.clear();
+    done = 0;
+    store = c.stored ? std::make_shared<MemoryStore>() : nullptr;
+    slowFor = [this, &c](int connection) {
+      return connection == 3 && requests[3]->sent.size() <= c.slowRequests;
+    };
+
+    const TransferResult result = RunAt({500, 500, 500, 500}, {.retries = 2});
+
+    EXPECT_EQ(result.outcome.code, OutcomeCode::kComplete);
+    EXPECT_EQ(File(), RemoteBytes(0, kLong));
+    EXPECT_EQ(done, kLong);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(result.retries, 0);
+    EXPECT_EQ(refusals, 0);
+    EXPECT_GE(requests[3]->abortCount, c.fewestAborts);
+    EXPECT_LE(requests[3]->abortCount, c.mostAborts);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(requests[i]->abortCount, 0);
+    // The rest of every replaced range is asked for past what came, and its start never again.
+    std::vector<ByteRange> asked;
+    for (const auto& request : requests) {
+      for (const SentRequest& sent : request->sent) asked.push_back(AskedRange(sent));
+    }
+    const auto count = [&asked](auto which) {
+      return std::count_if(asked.begin(), asked.end(), which);
+    };
+    const std::size_t replaced = std::min<std::size_t>(requests[3]->sent.size(), c.slowRequests);
+    for (std::size_t i = 0; i < replaced; ++i) {
+      const ByteRange cut = AskedRange(requests[3]->sent[i]);
+      SCOPED_TRACE(requests[3]->sent[i].Header("Range"));
+      EXPECT_EQ(count([&](const ByteRange& r) { return r.first == cut.first; }), 1);
+      EXPECT_GE(
+          count([&](const ByteRange& r) { return r.first > cut.first && r.first <= cut.last; }), 1);
+    }
+  }
+}
+
+// Connections that are all slow, or slower than one another by less than four times, or too
+// few to tell the typical speed from, are never replaced.
+TEST_F(SlowConnectionEngineTest, ConnectionsAreNotReplacedWithoutPeersFarAhead) {
+  const struct {
+    const char* name;
+    std::vector<std::int64_t> speeds;
+  } cases[] = {{"all equally slow", {200, 200, 200, 200}},
+               {"within four times", {200, 600, 700, 800}},
+               {"two peers", {200, 1000, 1000}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(target);
+    requests.clear();
+    done = 0;
+
+    const TransferResult result = RunAt(c.speeds);
+
+    EXPECT_EQ(result.outcome.code, OutcomeCode::kComplete);
+    EXPECT_EQ(File(), RemoteBytes(0, kLong));
+    for (const auto& request : requests) EXPECT_EQ(request->abortCount, 0);
+  }
 }
 
 // A share whose every resolve gives a new address, each of which stops working once `lifetime`

@@ -61,7 +61,13 @@ void FakeRequest::WaitForResponse(int milliseconds) {
   }
   std::int64_t step = milliseconds;
   if (current_ && current_->arrives && !current_->stallAfter && !aborted_) {
-    step = std::min(step, sendTime_ + current_->arrivesAfterMs - clock_.now);
+    std::int64_t arrival = sendTime_ + current_->arrivesAfterMs;
+    if (current_->bytesPerSecond > 0) {
+      const auto bytes = static_cast<std::int64_t>(current_->body.size());
+      arrival =
+          sendTime_ + (bytes * 1000 + current_->bytesPerSecond - 1) / current_->bytesPerSecond;
+    }
+    step = std::min(step, arrival - clock_.now);
   }
   clock_.now += step;
   Feed();
@@ -99,6 +105,9 @@ std::int64_t FakeRequest::BytesReceived() {
   if (current_->stallAfter) {
     return static_cast<std::int64_t>(*current_->stallAfter);
   }
+  if (current_->bytesPerSecond > 0) {
+    return static_cast<std::int64_t>(Visible());
+  }
   if (!Arrived()) {
     return 0;
   }
@@ -116,12 +125,25 @@ ReplySoFar FakeRequest::PartialReply() {
   if (Arrived() && current_->cutAfter) {
     return Part(*current_->cutAfter);
   }
+  if (current_->bytesPerSecond > 0 && !Arrived()) {
+    return Part(Visible());
+  }
   return {};
 }
 
 bool FakeRequest::Arrived() const {
-  return current_ && current_->arrives && !current_->stallAfter && !aborted_ &&
-         clock_.now >= sendTime_ + current_->arrivesAfterMs;
+  if (!current_ || !current_->arrives || current_->stallAfter || aborted_) {
+    return false;
+  }
+  if (current_->bytesPerSecond > 0) {
+    return Visible() == current_->body.size();
+  }
+  return clock_.now >= sendTime_ + current_->arrivesAfterMs;
+}
+
+std::size_t FakeRequest::Visible() const {
+  const std::int64_t bytes = (clock_.now - sendTime_) * current_->bytesPerSecond / 1000;
+  return std::min(static_cast<std::size_t>(bytes), current_->body.size());
 }
 
 bool FakeRequest::Whole() const {
@@ -156,6 +178,8 @@ void FakeRequest::Feed() {
   std::size_t visible = 0;
   if (current_->stallAfter) {
     visible = *current_->stallAfter;
+  } else if (current_->bytesPerSecond > 0) {
+    visible = Visible();
   } else if (Arrived()) {
     visible = current_->cutAfter.value_or(current_->body.size());
   }
