@@ -74,8 +74,10 @@ TEST_F(Refresh, ExpiringAddressesAreRefreshedToTheLastByte) {
       {"after 4 MB, a page, one connection",
        {.expireAfterBytes = 4000000, .expiredAnswer = "page"},
        {}},
-      {"after 4 MB, 410, four connections",
-       {.expireAfterBytes = 4000000, .expiredAnswer = "410"},
+      // Four connections ask for their ranges at once, so only an address spent by the first
+      // range, which goes alone, is sure to expire under them.
+      {"after 64 KiB, 410, four connections",
+       {.expireAfterBytes = 65536, .expiredAnswer = "410"},
        {"--connections", "4"}},
       {"after 1 s, 404, one connection",
        {.expireAfterSeconds = 1, .expiredAnswer = "404"},
