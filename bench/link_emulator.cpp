@@ -11,7 +11,9 @@
 // connection accepted, and every EVERY-th after it, is capped at FRACTION × RATE instead
 // (`4 0.1`: connections 4, 8, 12, ... carry a tenth of the others). Connections are counted
 // from 1 as the emulator accepts them, so a fresh emulator starts the count again. It
-// prints "ready" once it listens, and runs until it is killed. At most kQueueLimit bytes wait in
+// prints "ready" once it listens, "delivered N" as each connection ends (the bytes it carried to
+// the client, so that a bench can tell what crossed the line twice), and runs until it is
+// killed. At most kQueueLimit bytes wait in
 // each direction of a connection; a full queue stops reading, so TCP's flow control still works
 // end to end.
 
@@ -111,10 +113,16 @@ class DelayLine {
       const ssize_t n = send(to_, bytes.data() + sent, size, MSG_NOSIGNAL);
       if (n <= 0) return false;
       sent += static_cast<std::size_t>(n);
+      delivered_ += static_cast<std::size_t>(n);
     }
     return true;
   }
 
+ public:
+  // Only once Write returned.
+  [[nodiscard]] std::size_t Delivered() const { return delivered_; }
+
+ private:
   int from_;
   int to_;
   std::chrono::milliseconds delay_;
@@ -125,6 +133,7 @@ class DelayLine {
   std::deque<Piece> pieces_;
   std::size_t queued_ = 0;
   bool broken_ = false;
+  std::size_t delivered_ = 0;  // by the writer
 };
 
 void Carry(int client, int server, std::chrono::milliseconds delay, double rate) {
@@ -137,6 +146,8 @@ void Carry(int client, int server, std::chrono::milliseconds delay, double rate)
   downReader.join();
   upWriter.join();
   upReader.join();
+  std::printf("delivered %zu\n", down.Delivered());
+  std::fflush(stdout);
 }
 
 }  // namespace

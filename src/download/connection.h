@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -21,6 +22,8 @@ struct Connection {
   [[nodiscard]] std::int64_t CloseSink() {
     if (!sink) return 0;
     sink->Close();
+    // Another connection may have taken over the end of the range.
+    range.last = std::min(range.last, sink->Last());
     return sink->Kept();
   }
 

@@ -11,6 +11,7 @@
 #include "download/outcome.h"
 #include "download/range_reply.h"
 #include "download/range_store.h"
+#include "download/range_takeover.h"
 #include "download/reply_accounting.h"
 #include "download/reply_wait.h"
 #include "download/request_timeout.h"
@@ -43,7 +44,7 @@ bool SendNext(TransferState& state, Connection& c) {
     state.WoundDown(c);
     return false;
   }
-  std::optional<ByteRange> range;
+  const Transfer& t = state.transfer;
   Text url;
   {
     std::lock_guard lock(state.mutex);
@@ -51,18 +52,20 @@ bool SendNext(TransferState& state, Connection& c) {
       c.phase = Phase::kDone;
       return false;
     }
-    range = state.plan.Next(state.writer.length());
+    std::optional<ByteRange> range = state.plan.Next(state.writer.length());
+    if (!range) range = TakeOverRangeEnd(state, c.index);
+    if (!range) return false;
+    c.range = *range;
+    c.offset = range->first;
     url = state.url;
     c.addressNumber = state.addressNumber;
+    if (state.ring) {
+      c.sink =
+          std::make_shared<RangeSink>(state.ring, range->first, range->last - range->first + 1);
+      state.underway[static_cast<std::size_t>(c.index)] = {c.sink, t.clock->NowMs()};
+    }
   }
-  if (!range) return false;
-  c.range = *range;
-  c.offset = range->first;
-  if (state.ring) {
-    c.sink = std::make_shared<RangeSink>(state.ring, range->first, range->last - range->first + 1);
-    c.request->SetBodySink(c.sink);
-  }
-  const Transfer& t = state.transfer;
+  if (c.sink) c.request->SetBodySink(c.sink);
   SendRangeRequest(*c.request, url, t.referrer, c.offset, c.range.last);
   c.speed.Sent(t.clock->NowMs());
   c.wait.Sent(t.clock->NowMs(),

@@ -145,7 +145,7 @@ void SendWholeFileRequest(HttpRequest& request, const Text& url, const Text& ref
 }
 
 RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset, std::int64_t learnedTotal,
-                           Bytes storage, std::int64_t sunk) {
+                           Bytes storage, std::int64_t sunk, bool stoppedShort) {
   // No server answered: that, not a missing range, is what the user must hear.
   if (const RequestFailure failure = request.Failure(); failure != RequestFailure::kNone) {
     RangeReply reply;
@@ -158,7 +158,7 @@ RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset, std::int64
                   body = std::move(storage);
                   request.TakeResponseBody(body);
                 },
-                true, sunk},
+                !stoppedShort, sunk},
                offset, learnedTotal);
 }
 

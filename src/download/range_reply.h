@@ -42,10 +42,11 @@ struct RangeReply {
 // learned yet), no content encoding, and a body of exactly the range's length. A 416 is the
 // end of the file only when its total is `offset`. The body is taken from the request without a
 // copy; `storage`, when the body is taken, becomes the request's storage for its next reply.
-// `sunk`: the body's bytes that went to a sink, which are its first.
+// `sunk`: the body's bytes that went to a sink, which are its first. `stoppedShort`: the body was
+// stopped before the range's end on purpose, so it may be shorter.
 [[nodiscard]] RangeReply JudgeRangeReply(HttpRequest& request, std::int64_t offset,
                                          std::int64_t learnedTotal, Bytes storage = {},
-                                         std::int64_t sunk = 0);
+                                         std::int64_t sunk = 0, bool stoppedShort = false);
 
 // The same checks for a reply that broke off after its status line: kNone when its status and
 // headers pass them and its body is no longer than the range, whose first bytes it then is

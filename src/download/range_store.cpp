@@ -51,7 +51,17 @@ bool RangeSink::Take(const std::uint8_t* bytes, std::size_t count) {
   const std::lock_guard lock(mutex_);
   if (closed_ || overflowed_ || writeFailed_) return false;
   if (kept_ + static_cast<std::int64_t>(count) > capacity_) {
-    overflowed_ = true;
+    if (!gaveUp_) {
+      overflowed_ = true;
+      return false;
+    }
+    // What lies below the part given up is still this range's; refusing the rest ends the reply.
+    const auto below = static_cast<std::size_t>(capacity_ - kept_);
+    if (ring_->Write(first_ + kept_, bytes, below)) {
+      kept_ = capacity_;
+    } else {
+      writeFailed_ = true;
+    }
     return false;
   }
   if (!ring_->Write(first_ + kept_, bytes, count)) {
@@ -65,6 +75,32 @@ bool RangeSink::Take(const std::uint8_t* bytes, std::size_t count) {
 void RangeSink::Close() {
   const std::lock_guard lock(mutex_);
   closed_ = true;
+}
+
+std::optional<ByteRange> RangeSink::GiveUpLast(std::int64_t count) {
+  const std::lock_guard lock(mutex_);
+  if (closed_ || overflowed_ || writeFailed_ || count <= 0 || count >= capacity_ - kept_) {
+    return std::nullopt;
+  }
+  const std::int64_t end = first_ + capacity_;
+  capacity_ -= count;
+  gaveUp_ = true;
+  return ByteRange{end - count, end - 1};
+}
+
+std::int64_t RangeSink::Left() const {
+  const std::lock_guard lock(mutex_);
+  return closed_ ? 0 : capacity_ - kept_;
+}
+
+std::int64_t RangeSink::Last() const {
+  const std::lock_guard lock(mutex_);
+  return first_ + capacity_ - 1;
+}
+
+bool RangeSink::StoppedAtGiveUp() const {
+  const std::lock_guard lock(mutex_);
+  return gaveUp_ && kept_ == capacity_;
 }
 
 std::int64_t RangeSink::Kept() const {

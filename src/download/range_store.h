@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "download/content_range.h"
 #include "download/http_request.h"
 
 namespace quorvane {
@@ -47,7 +49,8 @@ class RangeRing {
 };
 
 // Writes the body of the reply to one range request into the ring, at the range's offsets and
-// within the range alone, until it is closed.
+// within the range alone, until it is closed. Another connection may take over the end of the
+// range not yet received: the body then stops where that part begins.
 class RangeSink : public ReplyBodySink {
  public:
   RangeSink(std::shared_ptr<RangeRing> ring, std::int64_t first, std::int64_t capacity)
@@ -56,9 +59,18 @@ class RangeSink : public ReplyBodySink {
   [[nodiscard]] bool Take(const std::uint8_t* bytes, std::size_t count) override;
   // Once this returns, nothing more is written: the range may be handed to another request.
   void Close();
+  // Ends the range `count` bytes earlier, when more than that is still to come; the part given
+  // up, which no byte of this body reaches.
+  [[nodiscard]] std::optional<ByteRange> GiveUpLast(std::int64_t count);
 
   // The body bytes written, from the range's first on.
   [[nodiscard]] std::int64_t Kept() const;
+  // Bytes of the range still to come; none once closed.
+  [[nodiscard]] std::int64_t Left() const;
+  // The range's last byte, which moves down when its end is given up.
+  [[nodiscard]] std::int64_t Last() const;
+  // The body reached a range end given up: the reply is whole as far as the range now goes.
+  [[nodiscard]] bool StoppedAtGiveUp() const;
   // The body went past the range, or the store refused a write.
   [[nodiscard]] bool Overflowed() const;
   [[nodiscard]] bool WriteFailed() const;
@@ -66,10 +78,11 @@ class RangeSink : public ReplyBodySink {
  private:
   std::shared_ptr<RangeRing> ring_;
   const std::int64_t first_;
-  const std::int64_t capacity_;
+  std::int64_t capacity_;
   mutable std::mutex mutex_;
   std::int64_t kept_ = 0;
   bool closed_ = false;
+  bool gaveUp_ = false;
   bool overflowed_ = false;
   bool writeFailed_ = false;
 };

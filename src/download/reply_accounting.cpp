@@ -139,7 +139,8 @@ RangeReply Judge(TransferState& state, Connection& c, std::int64_t sunk) {
     learned = state.total.value_or(0);
     storage = state.writer.SpareStorage();
   }
-  RangeReply reply = JudgeRangeReply(*c.request, c.offset, learned, std::move(storage), sunk);
+  RangeReply reply = JudgeRangeReply(*c.request, c.offset, learned, std::move(storage), sunk,
+                                     c.sink && c.sink->StoppedAtGiveUp());
   if (c.sink && c.sink->WriteFailed()) {
     reply.outcome = MakeOutcome(OutcomeCode::kWriteFailed);
     reply.outcome.systemReason = state.ring->failureReason();

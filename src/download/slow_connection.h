@@ -41,6 +41,11 @@ class PeerSpeeds {
   // Whether `index` brings under a quarter of what the others typically do. A slow line slows
   // every connection alike, so only a connection far behind at least three measured peers lags.
   [[nodiscard]] bool Lags(int index) const;
+  [[nodiscard]] std::optional<std::int64_t> Of(int index) const {
+    return speeds_[static_cast<std::size_t>(index)];
+  }
+  // The median of the speeds measured; none while none is.
+  [[nodiscard]] std::optional<std::int64_t> Typical() const;
 
  private:
   std::vector<std::optional<std::int64_t>> speeds_;

@@ -45,7 +45,16 @@ struct TransferState {
   // it between steps without the lock.
   std::atomic<std::int64_t> windDownSince = -1;
   RangePlan plan;
+  // The shortest part of a range worth a request of its own.
+  std::int64_t smallestPiece;
   PeerSpeeds speeds;
+  // Each connection's reply under way into the store, from the send on, so that a free
+  // connection can take over the end of its range.
+  struct Underway {
+    std::shared_ptr<RangeSink> sink;
+    std::int64_t sentMs = 0;
+  };
+  std::vector<Underway> underway;
   const AppendFile& file;
   std::shared_ptr<RangeRing> ring;
   InOrderWriter writer;

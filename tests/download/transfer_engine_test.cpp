@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,8 @@ class EngineTest : public ::testing::Test {
     transfer.url = "http://127.0.0.1/file.bin";
     transfer.connections = connections;
     transfer.rangeBytes = rangeBytes;
-    transfer.firstRangeBytes = connections > 1 ? rangeBytes / 2 : rangeBytes;
+    transfer.firstRangeBytes =
+        connections == 1 ? rangeBytes : (firstRangeBytes > 0 ? firstRangeBytes : rangeBytes / 2);
     transfer.retry = retry;
     transfer.waitStepMs = waitStepMs;
     transfer.store = store;
@@ -132,6 +134,7 @@ class EngineTest : public ::testing::Test {
   std::vector<std::shared_ptr<FakeRequest>> requests;
   std::shared_ptr<MemoryStore> store;
   std::int64_t rangeBytes = kRange;
+  std::int64_t firstRangeBytes = 0;  // with several connections; 0: half a range
   int waitStepMs = 1000;
   std::vector<RetryNotice> notices;
   std::function<void(std::int64_t)> insidePause;
@@ -612,6 +615,131 @@ TEST_F(SlowConnectionEngineTest, ConnectionsAreNotReplacedWithoutPeersFarAhead) 
     EXPECT_EQ(result.outcome.code, OutcomeCode::kComplete);
     EXPECT_EQ(File(), RemoteBytes(0, kLong));
     for (const auto& request : requests) EXPECT_EQ(request->abortCount, 0);
+  }
+}
+
+// Every byte of the file is asked for by at most two requests, and only where a free connection
+// took over the end of another's range: the ranges that overlap another request's.
+std::vector<ByteRange> TakenOver(const std::vector<std::shared_ptr<FakeRequest>>& requests) {
+  std::vector<ByteRange> asked;
+  for (const auto& request : requests) {
+    for (const SentRequest& sent : request->sent) asked.push_back(AskedRange(sent));
+  }
+  std::vector<ByteRange> takenOver;
+  for (const ByteRange& range : asked) {
+    const bool inside = std::any_of(asked.begin(), asked.end(), [&](const ByteRange& other) {
+      return other.first < range.first && range.first <= other.last;
+    });
+    if (inside) takenOver.push_back(range);
+  }
+  return takenOver;
+}
+
+// Connections that carry on at very different speeds, none slow enough to be replaced: once the
+// plan has nothing left to hand out, a free connection takes over the end of the range that will
+// take longest, so that the slow connection does not finish the file alone. The slow reply
+// stops where its range now ends, and what it and the taken-over end brought is kept once.
+TEST_F(SlowConnectionEngineTest, TheEndOfASlowRangeIsTakenOverByAFreeConnection) {
+  const struct {
+    const char* name;
+    std::vector<std::int64_t> speeds;
+  } cases[] = {{"one at a third", {500, 500, 500, 150}},
+               {"two at half", {500, 250, 500, 250}},
+               {"all alike", {500, 500, 500, 500}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(target);
+    requests.clear();
+    done = 0;
+    store = std::make_shared<MemoryStore>();
+    // Long ranges, and parts of 100 bytes worth a request of their own.
+    rangeBytes = 2000;
+    firstRangeBytes = 100;
+    const std::int64_t start = clock->now;
+
+    const TransferResult result = RunAt(c.speeds);
+
+    EXPECT_EQ(result.outcome.code, OutcomeCode::kComplete);
+    EXPECT_EQ(File(), RemoteBytes(0, kLong));
+    EXPECT_EQ(done, kLong);
+    EXPECT_EQ(result.retries, 0);
+    for (const auto& request : requests) EXPECT_EQ(request->abortCount, 0);
+    // Close to the time the connections' speeds together need.
+    std::int64_t together = 0;
+    for (const std::int64_t speed : c.speeds) together += speed;
+    EXPECT_LE(clock->now - start, kLong * 1000 / together * 108 / 100);
+    EXPECT_FALSE(TakenOver(requests).empty());
+    // Nothing is asked for twice.
+    std::set<std::int64_t> starts;
+    std::size_t sent = 0;
+    for (const auto& request : requests) {
+      for (const SentRequest& one : request->sent) starts.insert(AskedRange(one).first);
+      sent += request->sent.size();
+    }
+    EXPECT_EQ(starts.size(), sent);
+  }
+}
+
+// A reply that breaks off, on either side of the place where its range was split, keeps what it
+// brought, and only the rest of its own part is asked for again.
+TEST_F(SlowConnectionEngineTest, APartOfASplitRangeThatBreaksOffIsKeptAndRetried) {
+  const auto takesOver = [this](const SentRequest& sent) {
+    const ByteRange range = AskedRange(sent);
+    for (const auto& request : requests) {
+      for (const SentRequest& earlier : request->sent) {
+        const ByteRange other = AskedRange(earlier);
+        if (other.first < range.first && range.first <= other.last) return true;
+      }
+    }
+    return false;
+  };
+  const struct {
+    const char* name;
+    std::function<void(int, const SentRequest&, FakeReply&)> breakOff;
+    const char* retried;  // the range asked for again
+  } cases[] = {{"the end taken over stalls",
+                [&](int, const SentRequest& sent, FakeReply& reply) {
+                  if (takesOver(sent)) reply.stallAfter = 50;
+                },
+                "bytes=6043-6099"},
+               // The slow connection's range ends at 6099 until the end from 5993 on is taken over,
+               // when 1860 of its bytes are in.
+               {"the slow reply breaks off below the split",
+                [](int connection, const SentRequest& sent, FakeReply& reply) {
+                  if (connection == 3 && sent.Header("Range") == "bytes=4100-6099")
+                    reply.cutAfter = 1880;
+                },
+                "bytes=5980-5992"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(target);
+    requests.clear();
+    done = 0;
+    store = std::make_shared<MemoryStore>();
+    rangeBytes = 2000;
+    firstRangeBytes = 100;
+    bool brokeOff = false;
+    answer = [&](int connection, const SentRequest& sent) {
+      FakeReply reply = ReplyToRange(sent, kLong);
+      reply.bytesPerSecond = connection == 3 ? 150 : 500;
+      if (!brokeOff) {
+        c.breakOff(connection, sent, reply);
+        brokeOff = reply.stallAfter || reply.cutAfter;
+      }
+      return reply;
+    };
+
+    const TransferResult result = Run(4, {.retries = 2, .stallMs = 2000});
+
+    EXPECT_EQ(result.outcome.code, OutcomeCode::kComplete);
+    EXPECT_EQ(File(), RemoteBytes(0, kLong));
+    EXPECT_EQ(done, kLong);
+    EXPECT_EQ(result.retries, 1);
+    std::vector<std::string> asked;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      for (const std::string& range : Asked(i)) asked.push_back(range);
+    }
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), c.retried), 1);
   }
 }
 

@@ -136,14 +136,18 @@ bool FakeRequest::Arrived() const {
     return false;
   }
   if (current_->bytesPerSecond > 0) {
-    return Visible() == current_->body.size();
+    return Visible() == End();
   }
   return clock_.now >= sendTime_ + current_->arrivesAfterMs;
 }
 
 std::size_t FakeRequest::Visible() const {
   const std::int64_t bytes = (clock_.now - sendTime_) * current_->bytesPerSecond / 1000;
-  return std::min(static_cast<std::size_t>(bytes), current_->body.size());
+  return std::min(static_cast<std::size_t>(bytes), End());
+}
+
+std::size_t FakeRequest::End() const {
+  return std::min(current_->cutAfter.value_or(current_->body.size()), current_->body.size());
 }
 
 bool FakeRequest::Whole() const {

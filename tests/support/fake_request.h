@@ -34,7 +34,7 @@ struct FakeReply {
   // This many bytes of the body arrive at once, then nothing more: the reply never completes.
   std::optional<std::size_t> stallAfter;
   // The body comes in at this many bytes a second from the send, and the reply is complete once
-  // all of it came; 0: it arrives whole.
+  // all of it (or all before `cutAfter`) came; 0: it arrives whole.
   std::int64_t bytesPerSecond = 0;
 };
 
@@ -92,6 +92,8 @@ class FakeRequest : public HttpRequest {
   [[nodiscard]] ReplySoFar Part(std::size_t bytes) const;
   // The body bytes that have come in so far.
   [[nodiscard]] std::size_t Visible() const;
+  // Where the body stops: its end, or where it breaks off.
+  [[nodiscard]] std::size_t End() const;
   // Whether the current reply's body goes to the sink.
   [[nodiscard]] bool Sinking() const;
   // Gives the sink the bytes of the body visible now that it has not had yet.
