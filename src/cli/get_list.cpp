@@ -91,7 +91,8 @@ int RunGetList(const std::vector<ListedLink>& links, const GetOptions& options,
     if (failed++ == 0) exitCode = end.exitCode;
   }
   if (failed > 0) {
-    PrintMessage(stderr, FormatMessage(_("%zu of %zu links failed"), failed, links.size()));
+    PrintMessage(stderr, FormatMessage(_("%d of %d links failed"), static_cast<int>(failed),
+                                       static_cast<int>(links.size())));
   }
   return exitCode;
 }

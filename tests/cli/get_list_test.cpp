@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli_process.h"
@@ -141,7 +144,7 @@ TEST_F(GetList, OneRateLimitHoldsForEveryFileAtATime) {
   const std::vector<std::string> links = {kNamed + "a.bin", kNamed + "b.bin", kNamed + "c.bin",
                                           kNamed + "d.bin"};
   const auto timed = [&](const std::string& into, const std::string& limit) {
-    std::vector<std::string> args = {"get",  "-q",  "--resolver", resolver_->base(),
+    std::vector<std::string> args = {"get",   "-q", "--resolver", resolver_->base(),
                                      "--dir", into, "--jobs",     "4"};
     if (!limit.empty()) args.insert(args.end(), {"--limit-rate", limit});
     args.insert(args.end(), links.begin(), links.end());
@@ -159,6 +162,45 @@ TEST_F(GetList, OneRateLimitHoldsForEveryFileAtATime) {
   // A busy machine only ever slows a run down: more room above than below.
   EXPECT_GT(limited - unlimited, expected * 0.75);
   EXPECT_LT(limited - unlimited, expected * 1.5);
+}
+
+// Ctrl-C stops every running file as it stops one, each keeping the bytes it has, and begins no
+// other; a rerun then completes them all.
+TEST_F(GetList, CtrlCStopsEveryFileAndARerunCompletesThem) {
+  // Two connections take a short first range, so that a file grows before it is complete.
+  std::vector<std::string> args = {
+      "get",           "--resolver", resolver_->base(), "--dir", dir_, "--jobs", "2",
+      "--connections", "2",          "--limit-rate",    "40k"};
+  for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) args.push_back(kNamed + name);
+  CliProcess cli(args);
+  const auto grew = [&](const char* name) {
+    const std::string path = dir_ + "/" + name;
+    std::error_code error;
+    return std::filesystem::file_size(path, error) > 0 && !error;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!grew("a.bin") && !grew("b.bin") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  cli.Signal(SIGINT);
+  const CliResult stopped = cli.Wait(std::chrono::seconds(15));
+
+  EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
+  EXPECT_NE(stopped.err.find(" of 4 links failed"), std::string::npos) << stopped.err;
+  for (const char* name : {"a.bin", "b.bin"}) {
+    const std::string kept = ReadWholeFile(dir_ + "/" + name);
+    EXPECT_TRUE(kept == data_.substr(0, kept.size())) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/c.bin"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/d.bin"));
+
+  // Without the limit.
+  args.erase(args.begin() + 9, args.begin() + 11);
+  const CliResult again = RunCli(args);
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) {
+    EXPECT_TRUE(ReadWholeFile(dir_ + "/" + name) == data_) << name;
+  }
 }
 
 }  // namespace
