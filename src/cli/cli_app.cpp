@@ -187,7 +187,9 @@ int RunCli(int argc, char** argv) {
 
   GetOptions get;
   CLI::App* getCommand = AddCommand(
-      app, "get", _("Resolve a share link, then download the file into DIR under its own name"));
+      app, "get",
+      _("Resolve share links, then download each file into DIR under its own name, several at a "
+        "time"));
   AddResolverOption(*getCommand, get.resolverBase, savedBase);
   getCommand
       ->add_option("--dir", get.dir, _("Folder to download into, created with every missing level"))
@@ -198,12 +200,24 @@ int RunCli(int argc, char** argv) {
                        _("When the download address stops working, end instead of resolving the "
                          "share link again"));
   getCommand->add_flag("--json", get.json,
-                       _("Print one JSON object on stdout: the resolved fields, file, outcome, "
-                         "md5_verdict, retries and refreshes"));
+                       _("Print one JSON object per link on stdout as it ends: link, the resolved "
+                         "fields, file, outcome, md5_verdict, retries, refreshes and seconds"));
+  getCommand
+      ->add_option("-i,--input-file", get.inputFile,
+                   _("A file of share links, one per line ('-': standard input); blank lines "
+                     "and lines starting with # are skipped"))
+      ->type_name("FILE");
+  getCommand
+      ->add_option("--jobs", get.jobs,
+                   _("Files downloaded at a time from several links; a second link to the same "
+                     "file waits for the first"))
+      ->check(CLI::Range(1, 16))
+      ->capture_default_str();
   AddConnectionsOption(*getCommand, get.connections);
   AddRetryOptions(*getCommand, get.retry);
   AddLimitRateOption(*getCommand, get.limitRate);
-  getCommand->add_option("LINK", get.link, _("The share link, sent as given"))->required();
+  CLI::Option* getLinks =
+      getCommand->add_option("LINK", get.links, _("Share links, each sent as given"));
 
   FetchOptions fetch;
   CLI::App* fetchCommand =
@@ -222,6 +236,9 @@ int RunCli(int argc, char** argv) {
     app.parse(argc, argv);
     if (downloadCommand->parsed() && download.file.empty()) {
       throw CLI::RequiredError("FILE or --output");
+    }
+    if (getCommand->parsed() && getLinks->count() == 0 && get.inputFile.empty()) {
+      throw CLI::RequiredError("LINK or --input-file");
     }
   } catch (const CLI::CallForHelp& help) {
     return ExitWith(app, help);

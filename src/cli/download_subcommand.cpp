@@ -29,11 +29,12 @@ namespace {
 constexpr std::int64_t kInterruptGraceMs = 2000;
 
 // Outcomes are reports, not data, so they go to stderr; quiet leaves only the failures.
-int Report(const CommonOptions& common, const Outcome& outcome, const Md5Values& md5 = {},
-           const std::string& fileUtf8 = {}) {
+int Report(DownloadEnd& end, const CommonOptions& common, bool speak, const Outcome& outcome,
+           const Md5Values& md5 = {}, const std::string& fileUtf8 = {}) {
   const int exitCode = ExitCodeFor(outcome.code);
-  if (exitCode != kExitSuccess || !common.quiet) {
-    PrintMessage(stderr, OutcomeMessage(outcome, md5, fileUtf8));
+  end.report.push_back(OutcomeMessage(outcome, md5, fileUtf8));
+  if (speak && (exitCode != kExitSuccess || !common.quiet)) {
+    PrintMessage(stderr, end.report.back());
   }
   return exitCode;
 }
@@ -49,13 +50,16 @@ RetrySettings RetriesOf(const RetryOptions& options) {
 // The progress line, the notices on stderr and Ctrl-C.
 class TerminalObserver : public DownloadObserver {
  public:
-  TerminalObserver(const CommonOptions& common, ProgressDisplay& display, std::string target)
-      : common_(common), display_(display), previous_(std::move(target)) {}
+  // Notices are left out `quiet`; with `silent`, everything is.
+  TerminalObserver(const CommonOptions& common, bool silent, ProgressDisplay& display,
+                   std::string target)
+      : common_(common), silent_(silent), display_(display), previous_(std::move(target)) {}
 
   void Opened(std::int64_t length) override { display_.Started(length); }
 
   // Where the file goes is no mere notice: quiet or not, the user must find it.
   void SavingAs(const LocalPath& target) override {
+    if (silent_) return;
     display_.Finish();
     PrintMessage(stderr, FormatMessage(_("%s is not the start of this file and stays as it is; "
                                          "saving to %s"),
@@ -64,7 +68,7 @@ class TerminalObserver : public DownloadObserver {
   }
 
   void WholeFileOnly() override {
-    if (!common_.quiet) {
+    if (!common_.quiet && !silent_) {
       PrintError(
           _("the server sends no byte ranges; the file comes in one piece, and cannot be "
             "resumed if that is interrupted"));
@@ -81,7 +85,7 @@ class TerminalObserver : public DownloadObserver {
   // Says a retry: its cause, its pause and its count. A notice, not an error, so quiet leaves
   // it out.
   void Retrying(const RetryNotice& notice) override {
-    if (common_.quiet) {
+    if (common_.quiet || silent_) {
       return;
     }
     display_.Finish();
@@ -96,7 +100,7 @@ class TerminalObserver : public DownloadObserver {
   }
 
   void ConnectionRefused() override {
-    if (!common_.quiet) {
+    if (!common_.quiet && !silent_) {
       display_.Finish();
       PrintError(_("the server refused some connections; carrying on with the others"));
     }
@@ -104,6 +108,7 @@ class TerminalObserver : public DownloadObserver {
 
  private:
   const CommonOptions& common_;
+  bool silent_;
   ProgressDisplay& display_;
   std::string previous_;  // UTF-8
 };
@@ -122,12 +127,17 @@ std::int64_t RangeBytesFor(std::optional<int> chunkKb, int connections) {
 DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::string& fileUtf8,
                            std::optional<int> chunkKb, int connections, const RetryOptions& retry,
                            std::int64_t limitRate, TargetLinks links, ForeignFile foreignFile,
-                           const KnownFacts& known, const CommonOptions& common) {
+                           const KnownFacts& known, const CommonOptions& common,
+                           const AmongOthers* others) {
   CatchInterrupt();
-  ProgressDisplay display(stderr, !common.quiet);
-  const std::shared_ptr<RateLimit> limit =
-      limitRate > 0 ? std::make_shared<RateLimit>(limitRate, std::make_shared<SteadyClock>())
-                    : nullptr;
+  const bool speak = others == nullptr;
+  ProgressDisplay display(stderr, speak && !common.quiet);
+  std::shared_ptr<RateLimit> limit;
+  if (others) {
+    limit = others->limit;
+  } else if (limitRate > 0) {
+    limit = std::make_shared<RateLimit>(limitRate, std::make_shared<SteadyClock>());
+  }
   DownloadJob job;
   job.url = url;
   job.referrer = referrer;
@@ -140,38 +150,46 @@ DownloadEnd DownloadToFile(const Text& url, const Text& referrer, const std::str
   job.connections = connections;
   job.rangeBytes = RangeBytesFor(chunkKb, connections);
   job.retry = RetriesOf(retry);
-  job.rateLimit = limitRate;
+  // A range is given the time its share of the limit needs.
+  job.rateLimit = others ? limitRate / others->jobs : limitRate;
   job.stopGraceMs = kInterruptGraceMs;
   job.expectedMd5 = known.md5;
   job.expectedSize = known.size;
   if (known.renewAddress) {
-    job.renewAddress = [&common, &display, &known] {
-      if (!common.quiet) {
+    job.renewAddress = [&common, speak, &display, &known] {
+      if (speak && !common.quiet) {
         display.Finish();
         PrintError(_("the download address stopped working; resolving the share link again"));
       }
       return known.renewAddress();
     };
   }
-  TerminalObserver observer(common, display, fileUtf8);
+  TerminalObserver observer(common, !speak, display, fileUtf8);
   const DownloadResult result = DownloadFile(job, observer);
   const Outcome& transfer = result.outcome;
   display.Finish();
-  DownloadEnd end{kExitSuccess,   transfer.code,   result.md5Check.code,
-                  result.retries, result.renewals, result.target.utf8};
+  DownloadEnd end{kExitSuccess,
+                  transfer.code,
+                  result.md5Check.code,
+                  result.retries,
+                  result.renewals,
+                  result.target.utf8,
+                  {}};
   if (result.md5Check.code == OutcomeCode::kMd5Mismatch) {
     // Every byte came, yet the file is not the one shared: never called complete.
-    PrintMessage(stderr, _("Every byte arrived, but the file is not the one shared"));
+    end.report.emplace_back(_("Every byte arrived, but the file is not the one shared"));
+    if (speak) PrintMessage(stderr, end.report.back());
   } else {
-    end.exitCode = Report(common, transfer, {}, result.target.utf8);
+    end.exitCode = Report(end, common, speak, transfer, {}, result.target.utf8);
   }
   // The outcome says what failed; where it is not in our own words, the line after it says which
   // file and why, as the system has it.
   if (!transfer.systemReason.empty()) {
-    PrintMessage(stderr, result.target.utf8 + ": " + transfer.systemReason);
+    end.report.push_back(result.target.utf8 + ": " + transfer.systemReason);
+    if (speak) PrintMessage(stderr, end.report.back());
   }
   if (result.md5Check.code != OutcomeCode::kNone) {
-    end.exitCode = Report(common, result.md5Check, {known.md5, result.md5});
+    end.exitCode = Report(end, common, speak, result.md5Check, {known.md5, result.md5});
   }
   return end;
 }

@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/common_options.h"
 #include "download/append_file.h"
 #include "download/download_file.h"
 #include "download/outcome.h"
+#include "download/rate_limit.h"
 #include "download/retry_policy.h"
 #include "text/text.h"
 
@@ -33,6 +36,16 @@ struct DownloadEnd {
   int retries = 0;                         // retries the transfer used
   int renewals = 0;                        // times the address was renewed
   std::string file;                        // UTF-8: the file the download went to
+  // How it ended, in the user's language: the outcome, the system's reason where there is one,
+  // and the MD5 verdict.
+  std::vector<std::string> report;
+};
+
+// A download among others of a list: they share one rate limit, and it says nothing itself,
+// since the list tells each file's end on a line of its own.
+struct AmongOthers {
+  std::shared_ptr<RateLimit> limit;  // null: none
+  int jobs = 1;                      // downloads at a time
 };
 
 // What is known of the remote file before its download: its MD5, its size (-1: unknown), the
@@ -54,12 +67,14 @@ struct KnownFacts {
 // hexadecimal digits, a complete file is then compared with it and the result printed on the
 // next line; a complete file is marked with `url` and the page as where it came from. The exit code
 // follows the outcome of the transfer, or of the check when there was one: see ExitCodeFor.
+// With `others`, nothing is printed.
 [[nodiscard]] DownloadEnd DownloadToFile(const Text& url, const Text& referrer,
                                          const std::string& fileUtf8, std::optional<int> chunkKb,
                                          int connections, const RetryOptions& retry,
                                          std::int64_t limitRate, TargetLinks links,
                                          ForeignFile foreignFile, const KnownFacts& known,
-                                         const CommonOptions& common);
+                                         const CommonOptions& common,
+                                         const AmongOthers* others = nullptr);
 
 // `quorvane-cli download`.
 [[nodiscard]] int RunDownload(const DownloadOptions& options, const CommonOptions& common);

@@ -138,14 +138,16 @@ std::string ResolveJson(const ResolvedFile& resolved) {
   return Dump(ResolvedObject(resolved));
 }
 
-std::string GetJson(const ResolvedFile& resolved, const std::string& fileUtf8, OutcomeCode transfer,
-                    Md5Verdict verdict, int retries, int refreshes) {
-  nlohmann::ordered_json object = ResolvedObject(resolved);
-  object["file"] = fileUtf8;
-  object["outcome"] = OutcomeCodeName(transfer);
-  object["md5_verdict"] = Md5VerdictName(verdict);
-  object["retries"] = retries;
-  object["refreshes"] = refreshes;
+std::string GetJson(const GetSummary& summary) {
+  nlohmann::ordered_json object = {{"link", summary.link}};
+  object.update(ResolvedObject(summary.resolved));
+  object["file"] = JsonUtf8(summary.file);
+  object["outcome"] = summary.outcome;
+  object["md5_verdict"] = Md5VerdictName(summary.verdict);
+  object["retries"] = summary.retries;
+  object["refreshes"] = summary.refreshes;
+  // Tenths of a millisecond say nothing more about a download.
+  object["seconds"] = static_cast<double>(static_cast<std::int64_t>(summary.seconds * 1000)) / 1000;
   return Dump(object);
 }
 

@@ -26,11 +26,22 @@ enum class Md5Verdict {
 // address as UTF-8 strings (null where the reply had none).
 [[nodiscard]] std::string ResolveJson(const ResolvedFile& resolved);
 
-// `get --json`: the resolved fields (of the last resolve), then the file's path, the transfer's
-// outcome, the MD5 verdict, the number of retries the transfer used and how many times its
-// address was refreshed from the share link.
-[[nodiscard]] std::string GetJson(const ResolvedFile& resolved, const std::string& fileUtf8,
-                                  OutcomeCode transfer, Md5Verdict verdict, int retries,
-                                  int refreshes);
+// How one link of `get` ended.
+struct GetSummary {
+  std::string link;  // as given
+  const ResolvedFile& resolved;
+  std::string file;     // UTF-8; empty: none was written
+  const char* outcome;  // an OutcomeCodeName, or "no_address" for a resolve that gave none
+  Md5Verdict verdict = Md5Verdict::kSkipped;
+  int retries = 0;
+  int refreshes = 0;
+  double seconds = 0;
+};
+
+// `get --json`, one line per link: the link, the resolved fields (of the last resolve), then the
+// file's path, the outcome, the MD5 verdict, the number of retries the transfer used, how many
+// times its address was refreshed from the share link, and the seconds from the resolve to the
+// end.
+[[nodiscard]] std::string GetJson(const GetSummary& summary);
 
 }  // namespace quorvane

@@ -25,34 +25,39 @@ std::array<std::string, 4> ResolvedFieldLines(const ResolvedFile& resolved) {
           FormatMessage(_("Address: %s"), Utf8FromCp936(resolved.downloadAddress).c_str())};
 }
 
-int ResolveAndPrint(const ResolveOptions& options, const CommonOptions& common, std::FILE* fieldsTo,
-                    ResolvedFile& resolved) {
+ResolveEnd ResolveShare(const ResolveOptions& options, const CommonOptions& common,
+                        ResolvedFile& resolved) {
   const std::unique_ptr<PageClientBase> client = MakePageClient({}, common.proxy);
   const Text url = Concat(Cp936FromUtf8(options.resolverBase), Cp936FromUtf8(options.link));
   const PageReply reply = FetchPage(*client, {.url = url, .bounds = kResolveReplyBounds});
   resolved = ReadResolveReply(BytesToText(reply.body));
   resolved.shareLink = Cp936FromUtf8(options.link);
+  if (resolved.responseText.empty()) {
+    const std::string& reason = reply.failure.reason;
+    return {ExitCodeFor(reply.failure.cause), reply.failure.cause,
+            reason.empty() ? FormatMessage(_("no reply from the resolving service at %s"),
+                                           options.resolverBase.c_str())
+                           : FormatMessage(_("no reply from the resolving service at %s: %s"),
+                                           options.resolverBase.c_str(), reason.c_str())};
+  }
+  if (resolved.downloadAddress.empty()) {
+    return {kExitFailure, OutcomeCode::kNone,
+            _("the resolving service's reply holds no download address")};
+  }
+  return {};
+}
 
+int ResolveAndPrint(const ResolveOptions& options, const CommonOptions& common, std::FILE* fieldsTo,
+                    ResolvedFile& resolved) {
+  const ResolveEnd end = ResolveShare(options, common, resolved);
   if (fieldsTo != nullptr) {
     for (const std::string& line : ResolvedFieldLines(resolved)) {
       PrintMessage(fieldsTo, line);
     }
     std::fflush(fieldsTo);
   }
-
-  if (resolved.responseText.empty()) {
-    const std::string& reason = reply.failure.reason;
-    PrintError(reason.empty() ? FormatMessage(_("no reply from the resolving service at %s"),
-                                              options.resolverBase.c_str())
-                              : FormatMessage(_("no reply from the resolving service at %s: %s"),
-                                              options.resolverBase.c_str(), reason.c_str()));
-    return ExitCodeFor(reply.failure.cause);
-  }
-  if (resolved.downloadAddress.empty()) {
-    PrintError(_("the resolving service's reply holds no download address"));
-    return kExitFailure;
-  }
-  return kExitSuccess;
+  if (end.exitCode != kExitSuccess) PrintError(end.error);
+  return end.exitCode;
 }
 
 int RunResolve(const ResolveOptions& options, const CommonOptions& common) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/common_options.h"
+#include "download/outcome.h"
 #include "vocabulary/resolved_file.h"
 
 namespace quorvane {
@@ -18,6 +19,19 @@ struct ResolveOptions {
 // The four labelled lines of a resolve, name, size, MD5 and address, in the user's language
 // (UTF-8, not yet made safe for a terminal).
 [[nodiscard]] std::array<std::string, 4> ResolvedFieldLines(const ResolvedFile& resolved);
+
+// How a resolve went: exit code 0 when a download address was found; otherwise the exit code of
+// the cause, the outcome that names it (kNone: a reply without an address) and the reason in the
+// user's language.
+struct ResolveEnd {
+  int exitCode = 0;
+  OutcomeCode cause = OutcomeCode::kNone;
+  std::string error;
+};
+
+// Sends the share link to the resolving service as the resolve button does; prints nothing.
+[[nodiscard]] ResolveEnd ResolveShare(const ResolveOptions& options, const CommonOptions& common,
+                                      ResolvedFile& resolved);
 
 // Sends the share link to the resolving service as the resolve button does and prints the
 // four labelled lines to `fieldsTo` (none when null). 0 when a download address was found;

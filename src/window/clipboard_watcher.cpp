@@ -1,21 +1,9 @@
 #include "window/clipboard_watcher.h"
 
+#include "resolve/share_link.h"
 #include "window/control.h"
 
 namespace quorvane {
-
-namespace {
-
-// The service's two share hosts without their top-level domain. Most links name the first,
-// so it is looked for first.
-constexpr const char* kPanHostFragment = "pan.baidu";
-constexpr const char* kYunHostFragment = "yun.baidu";
-
-bool HoldsFragment(const Text& text, const char* fragment) {
-  return FindText(text, fragment, 0, false) != -1;
-}
-
-}  // namespace
 
 ClipboardWatcher::ClipboardWatcher(Clipboard& clipboard, WindowOperations& window)
     : clipboard_(clipboard), window_(window) {}
@@ -31,8 +19,7 @@ void ClipboardWatcher::OnTick() {
 
 void ClipboardWatcher::Look() {
   // The clipboard is shared with every other program, so each step reads it afresh.
-  if (!HoldsFragment(clipboard_.GetText(), kPanHostFragment) &&
-      !HoldsFragment(clipboard_.GetText(), kYunHostFragment)) {
+  if (!NamesAShareHost(clipboard_.GetText())) {
     return;
   }
   window_.ShowWindow();

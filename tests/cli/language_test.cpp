@@ -234,9 +234,14 @@ TEST_F(Language, JsonSummaryIsTheSameInEveryLanguage) {
   const CliResult chinese = Run("zh_CN.UTF-8", args);
 
   EXPECT_EQ(chinese.exitCode, 0) << chinese.err;
-  EXPECT_EQ(chinese.out, english.out);
-  const nlohmann::json parsed = nlohmann::json::parse(chinese.out, nullptr, false);
+  nlohmann::json parsed = nlohmann::json::parse(chinese.out, nullptr, false);
+  nlohmann::json inEnglish = nlohmann::json::parse(english.out, nullptr, false);
   ASSERT_TRUE(parsed.is_object()) << chinese.out;
+  ASSERT_TRUE(inEnglish.is_object()) << english.out;
+  // Only the time taken may differ.
+  parsed.erase("seconds");
+  inEnglish.erase("seconds");
+  EXPECT_EQ(parsed.dump(), inEnglish.dump());
   EXPECT_EQ(parsed.at("outcome"), "complete");
   EXPECT_EQ(parsed.at("md5_verdict"), "match");
   // The reports beside it on stderr are in the user's language.

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OptionWithoutValue",
                   {"fetch", "http://127.0.0.1:1/", "--header"},
                   "quorvane-cli fetch"},
-        UsageCase{"ExtraArgument", {"get", "link", "more"}, "quorvane-cli get"}),
+        UsageCase{"ExtraArgument", {"resolve", "link", "more"}, "quorvane-cli resolve"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Help, EachCommandDescribesItsOptions) {
