@@ -27,6 +27,8 @@ Options:
                         were served under it, or T seconds after it was handed out (0: never)
   --expired-answer KIND what an expired address answers: 403 (default), 404, 410 or page (a
                         200 sign-in page in text/html)
+  --share-folder DIR    the folder behind the test-folder links below (without it, those
+                        links are unknown)
 
 Known links (all https://pan.baidu.com/s/<code>; "addr" is the download base followed by
 the file name):
@@ -50,6 +52,11 @@ the file name):
                         which code page 936 cannot hold)
   test-sample-named/NAME  the sample file under NAME, the rest of the link percent-decoded
                         (test-sample-named/What%3F.mp4: "What?.mp4")
+  test-folder/NAME      the file DIR/NAME of --share-folder, the rest of the link
+                        percent-decoded, with its real size and MD5 (worked out at each
+                        resolve) and addr. NAME must be a plain file right in DIR: a name
+                        with a slash or a backslash, ".", "..", a symbolic link or anything
+                        else answers as an unknown link does.
   test-broken-empty     status 200 and an empty body
   test-broken-html      an HTML error page
   test-broken-truncated a reply cut off inside the name
@@ -78,6 +85,7 @@ import urllib.parse
 SHARE_PREFIX = "https://pan.baidu.com/s/"
 SAMPLE_CODE = "1qYsAmpL"
 SAMPLE_NAMED = SHARE_PREFIX + "test-sample-named/"
+SHARE_FOLDER = SHARE_PREFIX + "test-folder/"
 OTHER_NAME = "另一个文件.txt"
 OTHER_MD5 = "0123456789abcdef0123456789abcdef"
 
@@ -167,6 +175,27 @@ def sample_named_reply(download_base, sample_file, given_name):
                  ("status", "ok"))
 
 
+def file_md5(path):
+    md5 = hashlib.md5()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            md5.update(block)
+    return md5.hexdigest()
+
+
+def share_folder_reply(download_base, folder, name):
+    """The reply for folder/name, or None when name is not a plain file right in folder."""
+    if not folder or name in ("", ".", "..") or "/" in name or "\\" in name or "\0" in name:
+        return None
+    path = os.path.join(folder, name)
+    # A link could lead out of the folder; only what is really there is shared.
+    if os.path.islink(path) or not os.path.isfile(path):
+        return None
+    return reply(("name", escape_name(name)), ("size", str(os.path.getsize(path))),
+                 ("download", download_base + urllib.parse.quote(name)), ("md5", file_md5(path)),
+                 ("status", "ok"))
+
+
 OUTPUT_LOCK = threading.Lock()
 
 
@@ -244,10 +273,14 @@ def parse_range(header, size):
     return first, min(last, size - 1)
 
 
+UNKNOWN_REPLY = reply(("errno", "-1"), ("message", "unknown link"))
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     replies = {}
     download_base = ""
     sample_file = ""
+    share_folder = ""
     addresses = None
     prefix = "/baidu/?url="
     protocol_version = "HTTP/1.1"
@@ -332,7 +365,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = sample_named_reply(self.download_base, self.sample_file,
                                       link[len(SAMPLE_NAMED):])
         else:
-            body = self.replies.get(link, reply(("errno", "-1"), ("message", "unknown link")))
+            body = None
+            if link.startswith(SHARE_FOLDER):
+                body = share_folder_reply(self.download_base, self.share_folder,
+                                          link[len(SHARE_FOLDER):])
+            if body is None:
+                body = self.replies.get(link, UNKNOWN_REPLY)
         self.send_body(200, body.encode("ascii"))
 
     def log_message(self, format, *args):
@@ -348,11 +386,13 @@ def main():
     parser.add_argument("--expire-after-bytes", type=int, default=0)
     parser.add_argument("--expire-after-seconds", type=float, default=0)
     parser.add_argument("--expired-answer", choices=["403", "404", "410", "page"], default="403")
+    parser.add_argument("--share-folder", default="")
     args = parser.parse_args()
 
     Handler.replies = build_replies(args.download_base, args.sample_file)
     Handler.download_base = args.download_base
     Handler.sample_file = args.sample_file
+    Handler.share_folder = args.share_folder
     if args.sample_file:
         Handler.addresses = ExpiringAddresses(args.port, args.sample_file, args.expire_after_bytes,
                                               args.expire_after_seconds, args.expired_answer)
