@@ -1,5 +1,7 @@
 #include "window/clipboard_watcher.h"
 
+#include <algorithm>
+
 #include "resolve/share_link.h"
 #include "window/control.h"
 
@@ -19,7 +21,10 @@ void ClipboardWatcher::OnTick() {
 
 void ClipboardWatcher::Look() {
   // The clipboard is shared with every other program, so each step reads it afresh.
-  if (!NamesAShareHost(clipboard_.GetText())) {
+  const bool found = std::any_of(
+      kShareHostFragments.begin(), kShareHostFragments.end(),
+      [this](const char* fragment) { return HoldsFragment(clipboard_.GetText(), fragment); });
+  if (!found) {
     return;
   }
   window_.ShowWindow();
