@@ -536,6 +536,17 @@ class SlowConnectionEngineTest : public EngineTest {
     return Run(static_cast<int>(speeds.size()), retry);
   }
 
+  // A case of its own, with long ranges into a store and parts of 100 bytes worth a request of
+  // their own.
+  void StartStoredCase() {
+    std::filesystem::remove(target);
+    requests.clear();
+    done = 0;
+    store = std::make_shared<MemoryStore>();
+    rangeBytes = 2000;
+    firstRangeBytes = 100;
+  }
+
   static constexpr std::int64_t kSlow = 25;
   // Which requests come in at kSlow instead.
   std::function<bool(int connection)> slowFor;
@@ -618,21 +629,26 @@ TEST_F(SlowConnectionEngineTest, ConnectionsAreNotReplacedWithoutPeersFarAhead) 
   }
 }
 
-// Every byte of the file is asked for by at most two requests, and only where a free connection
-// took over the end of another's range: the ranges that overlap another request's.
-std::vector<ByteRange> TakenOver(const std::vector<std::shared_ptr<FakeRequest>>& requests) {
-  std::vector<ByteRange> asked;
+// Whether `range` starts inside a range one of `requests` asked for: where a free connection took
+// over the end of another's range.
+bool StartsInsideAnother(const ByteRange& range,
+                         const std::vector<std::shared_ptr<FakeRequest>>& requests) {
   for (const auto& request : requests) {
-    for (const SentRequest& sent : request->sent) asked.push_back(AskedRange(sent));
+    for (const SentRequest& sent : request->sent) {
+      const ByteRange other = AskedRange(sent);
+      if (other.first < range.first && range.first <= other.last) return true;
+    }
   }
-  std::vector<ByteRange> takenOver;
-  for (const ByteRange& range : asked) {
-    const bool inside = std::any_of(asked.begin(), asked.end(), [&](const ByteRange& other) {
-      return other.first < range.first && range.first <= other.last;
-    });
-    if (inside) takenOver.push_back(range);
+  return false;
+}
+
+bool AnyTakenOver(const std::vector<std::shared_ptr<FakeRequest>>& requests) {
+  for (const auto& request : requests) {
+    for (const SentRequest& sent : request->sent) {
+      if (StartsInsideAnother(AskedRange(sent), requests)) return true;
+    }
   }
-  return takenOver;
+  return false;
 }
 
 // Connections that carry on at very different speeds, none slow enough to be replaced: once the
@@ -648,13 +664,7 @@ TEST_F(SlowConnectionEngineTest, TheEndOfASlowRangeIsTakenOverByAFreeConnection)
                {"all alike", {500, 500, 500, 500}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(target);
-    requests.clear();
-    done = 0;
-    store = std::make_shared<MemoryStore>();
-    // Long ranges, and parts of 100 bytes worth a request of their own.
-    rangeBytes = 2000;
-    firstRangeBytes = 100;
+    StartStoredCase();
     const std::int64_t start = clock->now;
 
     const TransferResult result = RunAt(c.speeds);
@@ -668,7 +678,7 @@ TEST_F(SlowConnectionEngineTest, TheEndOfASlowRangeIsTakenOverByAFreeConnection)
     std::int64_t together = 0;
     for (const std::int64_t speed : c.speeds) together += speed;
     EXPECT_LE(clock->now - start, kLong * 1000 / together * 108 / 100);
-    EXPECT_FALSE(TakenOver(requests).empty());
+    EXPECT_TRUE(AnyTakenOver(requests));
     // Nothing is asked for twice.
     std::set<std::int64_t> starts;
     std::size_t sent = 0;
@@ -684,14 +694,7 @@ TEST_F(SlowConnectionEngineTest, TheEndOfASlowRangeIsTakenOverByAFreeConnection)
 // brought, and only the rest of its own part is asked for again.
 TEST_F(SlowConnectionEngineTest, APartOfASplitRangeThatBreaksOffIsKeptAndRetried) {
   const auto takesOver = [this](const SentRequest& sent) {
-    const ByteRange range = AskedRange(sent);
-    for (const auto& request : requests) {
-      for (const SentRequest& earlier : request->sent) {
-        const ByteRange other = AskedRange(earlier);
-        if (other.first < range.first && range.first <= other.last) return true;
-      }
-    }
-    return false;
+    return StartsInsideAnother(AskedRange(sent), requests);
   };
   const struct {
     const char* name;
@@ -712,12 +715,7 @@ TEST_F(SlowConnectionEngineTest, APartOfASplitRangeThatBreaksOffIsKeptAndRetried
                 "bytes=5980-5992"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(target);
-    requests.clear();
-    done = 0;
-    store = std::make_shared<MemoryStore>();
-    rangeBytes = 2000;
-    firstRangeBytes = 100;
+    StartStoredCase();
     bool brokeOff = false;
     answer = [&](int connection, const SentRequest& sent) {
       FakeReply reply = ReplyToRange(sent, kLong);
